@@ -1,0 +1,111 @@
+/* The device library: the operations the connector calls to reach an iPad.
+ *
+ * Two builds share this interface and the file name libcorviskdevice.so:
+ * usb/ over libimobiledevice and sim/ over simulated device folders. The
+ * connector resolves every function by name (dlsym) from the copy in its own
+ * folder, so each one is exported with C linkage and nothing else is shared.
+ *
+ * Results: 0 is success unless a function says otherwise.
+ * Threading: notification callbacks run on a thread of the library; every
+ * other function may be called from any thread, but a connection and its
+ * file references are used by one thread at a time (the caller's duty).
+ * Ownership: device handles stay valid until the subscription ends (detach
+ * only makes their operations fail); connections and dictionaries belong to
+ * the caller until closed; dictionary keys and values belong to the
+ * dictionary and live until the next AFCKeyValueRead or AFCKeyValueClose.
+ */
+#ifndef CORVISK_DEVICE_H
+#define CORVISK_DEVICE_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define CORVISK_DEVICE_EXPORT __attribute__((visibility("default")))
+
+typedef struct am_device am_device;
+typedef struct am_recovery_device am_recovery_device;
+typedef struct am_device_notification am_device_notification;
+typedef struct afc_connection afc_connection;
+typedef struct afc_dictionary afc_dictionary;
+typedef struct corvisk_const_string *CFStringRef;
+typedef uint64_t afc_file_ref;
+
+enum {
+    ADNCI_MSG_CONNECTED = 1,
+    ADNCI_MSG_DISCONNECTED = 2
+};
+
+enum { AFC_FILE_MODE_READ = 2 };
+
+struct am_device_notification_callback_info {
+    am_device *dev;
+    uint32_t msg; /* ADNCI_MSG_CONNECTED, ADNCI_MSG_DISCONNECTED; others are ignored */
+    am_device_notification *subscription;
+};
+
+typedef void (*am_device_notification_callback)(struct am_device_notification_callback_info *info,
+                                                 void *cookie);
+typedef void (*am_restore_device_notification_callback)(am_recovery_device *device);
+
+/* Calls callback for each attach and detach from a library thread until
+ * unsubscribed; devices present at subscribe are reported at once. */
+CORVISK_DEVICE_EXPORT int AMDeviceNotificationSubscribe(am_device_notification_callback callback,
+                                                        uint32_t unused0, uint32_t unused1,
+                                                        void *cookie,
+                                                        am_device_notification **subscription);
+/* Ends the notifications; returns after the last callback has returned.
+ * Must not be called from inside a callback. */
+CORVISK_DEVICE_EXPORT int AMDeviceNotificationUnsubscribe(am_device_notification *subscription);
+
+CORVISK_DEVICE_EXPORT int AMRestoreRegisterForDeviceNotifications(
+    am_restore_device_notification_callback dfu_connect,
+    am_restore_device_notification_callback recovery_connect,
+    am_restore_device_notification_callback dfu_disconnect,
+    am_restore_device_notification_callback recovery_disconnect, uint32_t unused0, void *cookie);
+
+CORVISK_DEVICE_EXPORT int AMDeviceConnect(am_device *device);
+CORVISK_DEVICE_EXPORT uint32_t AMDeviceGetConnectionID(am_device *device);
+CORVISK_DEVICE_EXPORT am_recovery_device *AMRestoreModeDeviceCreate(uint32_t unused0,
+                                                                    uint32_t connection_id,
+                                                                    uint32_t unused1);
+/* Non-zero when a pairing record exists for the device. */
+CORVISK_DEVICE_EXPORT int AMDeviceIsPaired(am_device *device);
+CORVISK_DEVICE_EXPORT int AMDeviceValidatePairing(am_device *device);
+CORVISK_DEVICE_EXPORT int AMDeviceStartSession(am_device *device);
+
+/* A constant string handle for a service name; lives as long as the process. */
+CORVISK_DEVICE_EXPORT CFStringRef __CFStringMakeConstantString(const char *text);
+
+CORVISK_DEVICE_EXPORT int AMDeviceStartService(am_device *device, CFStringRef service_name,
+                                               uint32_t *service_handle, uint32_t *unused);
+CORVISK_DEVICE_EXPORT int AFCConnectionOpen(uint32_t service_handle, uint32_t io_timeout,
+                                            afc_connection **connection);
+
+CORVISK_DEVICE_EXPORT int AFCDeviceInfoOpen(afc_connection *connection, afc_dictionary **info);
+CORVISK_DEVICE_EXPORT int AFCFileInfoOpen(afc_connection *connection, const char *path,
+                                          afc_dictionary **info);
+/* Next pair; *key and *value are NULL after the last one. */
+CORVISK_DEVICE_EXPORT int AFCKeyValueRead(afc_dictionary *dictionary, const char **key,
+                                          const char **value);
+CORVISK_DEVICE_EXPORT int AFCKeyValueClose(afc_dictionary *dictionary);
+
+CORVISK_DEVICE_EXPORT int AFCFileRefOpen(afc_connection *connection, const char *path,
+                                         uint64_t mode, afc_file_ref *ref);
+/* In: *length is the buffer size. Out: the bytes read, fewer than asked is
+ * not the end; 0 bytes is the end of the file. */
+CORVISK_DEVICE_EXPORT int AFCFileRefRead(afc_connection *connection, afc_file_ref ref,
+                                         void *buffer, uint32_t *length);
+CORVISK_DEVICE_EXPORT int AFCFileRefClose(afc_connection *connection, afc_file_ref ref);
+
+/* Non-zero when what this build needs on the machine is present (USB: the
+ * usbmuxd daemon; simulated: always). */
+CORVISK_DEVICE_EXPORT int CorviskDeviceSupportPresent(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

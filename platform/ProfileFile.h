@@ -1,0 +1,43 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// An INI ("profile") file with the classic profile rules: section and key
+// names compare ignoring ASCII case; one line per entry; integers are decimal
+// or "0x"/"0X" hexadecimal, anything else reads as the default; a write
+// replaces the key's value in place or appends it at the end of its section
+// (creating file and section when missing) and keeps every other line,
+// comments and spacing included, exactly as it was.
+//
+// The file is read once when the object is made; each write saves the whole
+// file at once (write to a temporary file, then rename). Not thread-safe: one
+// object per thread.
+class ProfileFile {
+public:
+    explicit ProfileFile(std::filesystem::path file);
+
+    const std::filesystem::path &path() const { return file_; }
+
+    std::string readString(std::string_view section, std::string_view key,
+                           std::string_view defaultValue = {}) const;
+    int readInteger(std::string_view section, std::string_view key, int defaultValue) const;
+    bool hasKey(std::string_view section, std::string_view key) const;
+    // Keys of a section in file order (as spelled in the file).
+    std::vector<std::string> keys(std::string_view section) const;
+
+    // Returns false when the file could not be saved; the object keeps the
+    // new value either way.
+    bool writeString(std::string_view section, std::string_view key, std::string_view value);
+    bool writeInteger(std::string_view section, std::string_view key, int value);
+
+private:
+    std::filesystem::path file_;
+    std::vector<std::string> lines_;
+};
+
+} // namespace platform
