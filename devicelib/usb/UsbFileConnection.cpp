@@ -1,0 +1,142 @@
+#include "UsbFileConnection.h"
+
+#include "../DeviceResult.h"
+#include "UsbDevice.h"
+
+namespace devicelib {
+
+namespace {
+
+int toResult(afc_error_t error)
+{
+    switch (error) {
+    case AFC_E_SUCCESS:
+        return kSuccess;
+    case AFC_E_OBJECT_NOT_FOUND:
+        return kNotFound;
+    case AFC_E_PERM_DENIED:
+        return kAccessRefused;
+    case AFC_E_INVALID_ARG:
+        return kInvalidArgument;
+    default:
+        return kIoError;
+    }
+}
+
+void freeList(char **list)
+{
+    if (list != nullptr)
+        afc_dictionary_free(list);
+}
+
+// AFC hands out key/value lists as one NULL-ended array: key, value, key, ...
+afc_dictionary *toDictionary(char **list)
+{
+    afc_dictionary::Pairs pairs;
+    for (char **item = list; item != nullptr && item[0] != nullptr && item[1] != nullptr; item += 2)
+        pairs.emplace_back(item[0], item[1]);
+    freeList(list);
+    return new afc_dictionary(std::move(pairs));
+}
+
+} // namespace
+
+std::unique_ptr<UsbFileConnection> UsbFileConnection::open(std::shared_ptr<UsbDevice> device,
+                                                           lockdownd_service_descriptor_t service, int *result)
+{
+    idevice_t native = device->nativeDevice();
+    if (!device->attached() || native == nullptr) {
+        *result = kDeviceGone;
+        return nullptr;
+    }
+    afc_client_t client = nullptr;
+    const afc_error_t error = afc_client_new(native, service, &client);
+    if (error != AFC_E_SUCCESS || client == nullptr) {
+        *result = error == AFC_E_SUCCESS ? kIoError : toResult(error);
+        return nullptr;
+    }
+    *result = kSuccess;
+    return std::unique_ptr<UsbFileConnection>(new UsbFileConnection(std::move(device), client));
+}
+
+UsbFileConnection::UsbFileConnection(std::shared_ptr<UsbDevice> device, afc_client_t client)
+    : device_(std::move(device)), client_(client)
+{
+}
+
+UsbFileConnection::~UsbFileConnection()
+{
+    afc_client_free(client_);
+}
+
+bool UsbFileConnection::usable() const
+{
+    return device_->attached();
+}
+
+int UsbFileConnection::deviceInfo(afc_dictionary **info)
+{
+    if (!usable())
+        return kDeviceGone;
+    char **list = nullptr;
+    const afc_error_t error = afc_get_device_info(client_, &list);
+    if (error != AFC_E_SUCCESS) {
+        freeList(list);
+        return toResult(error);
+    }
+    *info = toDictionary(list);
+    return kSuccess;
+}
+
+int UsbFileConnection::fileInfo(const char *path, afc_dictionary **info)
+{
+    if (!usable())
+        return kDeviceGone;
+    char **list = nullptr;
+    const afc_error_t error = afc_get_file_info(client_, path, &list);
+    if (error != AFC_E_SUCCESS || list == nullptr) {
+        freeList(list);
+        return error == AFC_E_SUCCESS ? kNotFound : toResult(error);
+    }
+    *info = toDictionary(list);
+    return kSuccess;
+}
+
+int UsbFileConnection::openFile(const char *path, std::uint64_t mode, afc_file_ref *ref)
+{
+    // Read-only by design: nothing in this system writes to a device.
+    if (mode != AFC_FILE_MODE_READ)
+        return kAccessRefused;
+    if (!usable())
+        return kDeviceGone;
+    uint64_t handle = 0;
+    const afc_error_t error = afc_file_open(client_, path, AFC_FOPEN_RDONLY, &handle);
+    if (error != AFC_E_SUCCESS)
+        return toResult(error);
+    *ref = handle;
+    return kSuccess;
+}
+
+int UsbFileConnection::read(afc_file_ref ref, void *buffer, std::uint32_t *length)
+{
+    if (!usable())
+        return kDeviceGone;
+    uint32_t bytesRead = 0;
+    const afc_error_t error = afc_file_read(client_, ref, static_cast<char *>(buffer), *length, &bytesRead);
+    if (error == AFC_E_END_OF_DATA) {
+        *length = 0;
+        return kSuccess;
+    }
+    if (error != AFC_E_SUCCESS)
+        return toResult(error);
+    *length = bytesRead;
+    return kSuccess;
+}
+
+int UsbFileConnection::close(afc_file_ref ref)
+{
+    // Closed even after a detach, where it fails quietly, to release our side.
+    return toResult(afc_file_close(client_, ref));
+}
+
+} // namespace devicelib

@@ -1,0 +1,21 @@
+#pragma once
+
+// What the opaque handles of the interface are in the USB build.
+
+#include <memory>
+#include <utility>
+
+#include "UsbDevice.h"
+#include "UsbFileConnection.h"
+
+// Owned by the subscription that reported it; valid until it ends.
+struct am_device {
+    explicit am_device(std::shared_ptr<devicelib::UsbDevice> device) : device(std::move(device)) {}
+    const std::shared_ptr<devicelib::UsbDevice> device;
+};
+
+// Owned by the caller of AFCConnectionOpen.
+struct afc_connection {
+    explicit afc_connection(std::unique_ptr<devicelib::UsbFileConnection> files) : files(std::move(files)) {}
+    const std::unique_ptr<devicelib::UsbFileConnection> files;
+};
