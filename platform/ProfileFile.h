@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,8 +16,10 @@ namespace platform {
 // comments and spacing included, exactly as it was.
 //
 // The file is read once when the object is made; each write saves the whole
-// file at once (write to a temporary file, then rename). Not thread-safe: one
-// object per thread.
+// file at once (write to a temporary file, then rename), always ending it
+// with a line break. Line breaks inside names and values are written as
+// blanks, since an entry holds one line. A value enclosed in matching single
+// or double quotes reads without them. Not thread-safe: one object per thread.
 class ProfileFile {
 public:
     explicit ProfileFile(std::filesystem::path file);
@@ -36,8 +39,12 @@ public:
     bool writeInteger(std::string_view section, std::string_view key, int value);
 
 private:
+    std::optional<std::size_t> findKey(std::string_view section, std::string_view key) const;
+    bool save() const;
+
     std::filesystem::path file_;
-    std::vector<std::string> lines_;
+    std::vector<std::string> lines_; // as in the file, without the '\n'
+    bool crlf_ = false;              // lines we add end in "\r\n" like the file's
 };
 
 } // namespace platform

@@ -1,0 +1,239 @@
+#include "ProfileFile.h"
+
+#include "AtomicFile.h"
+
+#include <charconv>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+
+namespace platform {
+
+namespace {
+
+constexpr std::string_view kBlanks = " \t\r";
+
+std::string_view trimmed(std::string_view text)
+{
+    const auto first = text.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = text.find_last_not_of(kBlanks);
+    return text.substr(first, last - first + 1);
+}
+
+bool equalIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+// A line that opens a section gives its name; any other line gives nothing.
+bool sectionName(std::string_view line, std::string_view &name)
+{
+    const auto text = trimmed(line);
+    if (text.empty() || text.front() != '[')
+        return false;
+    const auto close = text.find(']');
+    if (close == std::string_view::npos)
+        return false;
+    name = trimmed(text.substr(1, close - 1));
+    return true;
+}
+
+// A "key=value" line (not a comment) gives its key and raw value.
+bool entry(std::string_view line, std::string_view &key, std::string_view &value)
+{
+    const auto text = trimmed(line);
+    if (text.empty() || text.front() == ';')
+        return false;
+    const auto equals = text.find('=');
+    if (equals == std::string_view::npos)
+        return false;
+    key = trimmed(text.substr(0, equals));
+    value = trimmed(text.substr(equals + 1));
+    return !key.empty();
+}
+
+std::string_view withoutQuotes(std::string_view value)
+{
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        return value.substr(1, value.size() - 2);
+    return value;
+}
+
+// A line break inside a name or value would split the entry and could forge
+// other entries, so it becomes a blank.
+std::string oneLine(std::string_view text)
+{
+    std::string line(text);
+    for (char &c : line)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    return line;
+}
+
+bool parseInteger(std::string_view text, int &value)
+{
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        // Hexadecimal is a 32-bit pattern: "0xFFFFFFFF" reads as -1.
+        std::uint32_t bits = 0;
+        const auto digits = text.substr(2);
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), bits, 16);
+        if (error != std::errc() || end != digits.data() + digits.size())
+            return false;
+        value = static_cast<int>(bits);
+        return true;
+    }
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (text.empty() || text.front() == '-')
+            return false;
+    }
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 10);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+} // namespace
+
+ProfileFile::ProfileFile(std::filesystem::path file)
+    : file_(std::move(file))
+{
+    std::ifstream in(file_, std::ios::binary);
+    if (!in)
+        return;
+    const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::size_t start = 0;
+    while (start < content.size()) {
+        const auto end = content.find('\n', start);
+        if (end == std::string::npos) {
+            lines_.push_back(content.substr(start));
+            break;
+        }
+        lines_.push_back(content.substr(start, end - start));
+        start = end + 1;
+    }
+    // Keep the file's own line ending for lines we add.
+    crlf_ = !lines_.empty() && !lines_.front().empty() && lines_.front().back() == '\r';
+}
+
+std::optional<std::size_t> ProfileFile::findKey(std::string_view section, std::string_view key) const
+{
+    bool inSection = false;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        std::string_view name;
+        if (sectionName(lines_[i], name)) {
+            inSection = equalIgnoringCase(name, section);
+            continue;
+        }
+        std::string_view lineKey, value;
+        if (inSection && entry(lines_[i], lineKey, value) && equalIgnoringCase(lineKey, key))
+            return i;
+    }
+    return std::nullopt;
+}
+
+std::string ProfileFile::readString(std::string_view section, std::string_view key,
+                                    std::string_view defaultValue) const
+{
+    const auto line = findKey(section, key);
+    if (!line)
+        return std::string(defaultValue);
+    std::string_view lineKey, value;
+    entry(lines_[*line], lineKey, value);
+    return std::string(withoutQuotes(value));
+}
+
+int ProfileFile::readInteger(std::string_view section, std::string_view key, int defaultValue) const
+{
+    if (!hasKey(section, key))
+        return defaultValue;
+    int value = 0;
+    return parseInteger(readString(section, key), value) ? value : defaultValue;
+}
+
+bool ProfileFile::hasKey(std::string_view section, std::string_view key) const
+{
+    return findKey(section, key).has_value();
+}
+
+std::vector<std::string> ProfileFile::keys(std::string_view section) const
+{
+    std::vector<std::string> found;
+    bool inSection = false;
+    for (const auto &line : lines_) {
+        std::string_view name;
+        if (sectionName(line, name)) {
+            inSection = equalIgnoringCase(name, section);
+            continue;
+        }
+        std::string_view key, value;
+        if (inSection && entry(line, key, value))
+            found.emplace_back(key);
+    }
+    return found;
+}
+
+bool ProfileFile::writeString(std::string_view section, std::string_view key, std::string_view value)
+{
+    const std::string ending = crlf_ ? "\r" : "";
+    const std::string keyText = oneLine(trimmed(key));
+    const std::string valueText = oneLine(value);
+
+    if (const auto line = findKey(section, keyText)) {
+        // The key keeps the spelling it has in the file.
+        std::string_view fileKey, oldValue;
+        entry(lines_[*line], fileKey, oldValue);
+        lines_[*line] = std::string(fileKey) + "=" + valueText + ending;
+        return save();
+    }
+    const std::string newLine = keyText + "=" + valueText + ending;
+
+    // Append after the last non-blank line of the first matching section, so
+    // a blank line that separates it from the next section stays in place.
+    std::optional<std::size_t> insertAt;
+    bool inSection = false;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        std::string_view name;
+        if (sectionName(lines_[i], name)) {
+            if (insertAt)
+                break;
+            inSection = equalIgnoringCase(name, section);
+            if (inSection)
+                insertAt = i + 1;
+            continue;
+        }
+        if (inSection && !trimmed(lines_[i]).empty())
+            insertAt = i + 1;
+    }
+    if (insertAt) {
+        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(*insertAt), newLine);
+    } else {
+        lines_.push_back("[" + oneLine(section) + "]" + ending);
+        lines_.push_back(newLine);
+    }
+    return save();
+}
+
+bool ProfileFile::writeInteger(std::string_view section, std::string_view key, int value)
+{
+    return writeString(section, key, std::to_string(value));
+}
+
+bool ProfileFile::save() const
+{
+    std::string content;
+    for (const auto &line : lines_) {
+        content += line;
+        content += '\n';
+    }
+    return writeFileAtomically(file_, content);
+}
+
+} // namespace platform
