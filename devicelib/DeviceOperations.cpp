@@ -1,55 +1,26 @@
-// The device library over libimobiledevice: the exported C functions, each a
-// thin check of its arguments in front of the classes that do the work.
-#include <sys/stat.h>
-
-#include <cstring>
-
-#include "../ConstantStringTable.h"
-#include "../DeviceResult.h"
-#include "../ServiceHandleTable.h"
-#include "UsbHandles.h"
-#include "UsbSubscription.h"
+// The exported functions of the interface, compiled into each build of the
+// library: each checks its arguments and hands the work to the build's own
+// classes, which BuildOperations.h of the build's folder names.
+#include "AfcDictionary.h"
+#include "BuildOperations.h"
+#include "ConstantStringTable.h"
+#include "DeviceResult.h"
+#include "RestoreCallbacks.h"
 #include "corviskdevice.h"
 
 using namespace devicelib;
-
-namespace {
-
-// A started service waiting for AFCConnectionOpen; owns its descriptor.
-struct StartedService {
-    StartedService(std::shared_ptr<UsbDevice> device, lockdownd_service_descriptor_t descriptor)
-        : device(std::move(device)), descriptor(descriptor, &lockdownd_service_descriptor_free)
-    {
-    }
-    std::shared_ptr<UsbDevice> device;
-    std::unique_ptr<lockdownd_service_descriptor, decltype(&lockdownd_service_descriptor_free)> descriptor;
-};
-
-ServiceHandleTable<StartedService> &startedServices()
-{
-    static ServiceHandleTable<StartedService> table;
-    return table;
-}
-
-bool fileExists(const char *path, mode_t type)
-{
-    struct stat info {};
-    return ::stat(path, &info) == 0 && (info.st_mode & S_IFMT) == type;
-}
-
-} // namespace
 
 extern "C" {
 
 int AMDeviceNotificationSubscribe(am_device_notification_callback callback, uint32_t, uint32_t, void *cookie,
                                   am_device_notification **subscription)
 {
-    return UsbSubscription::start(callback, cookie, subscription);
+    return build::Subscription::start(callback, cookie, subscription);
 }
 
 int AMDeviceNotificationUnsubscribe(am_device_notification *subscription)
 {
-    return UsbSubscription::stop(subscription);
+    return build::Subscription::stop(subscription);
 }
 
 int AMDeviceConnect(am_device *device)
@@ -82,27 +53,14 @@ int AMDeviceStartService(am_device *device, CFStringRef service_name, uint32_t *
     const char *name = ConstantStringTable::textOf(service_name);
     if (device == nullptr || name == nullptr || service_handle == nullptr)
         return kInvalidArgument;
-    lockdownd_service_descriptor_t descriptor = nullptr;
-    const int result = device->device->startService(name, &descriptor);
-    if (result != kSuccess)
-        return result;
-    *service_handle = startedServices().add(StartedService(device->device, descriptor));
-    return kSuccess;
+    return build::startService(*device, name, service_handle);
 }
 
 int AFCConnectionOpen(uint32_t service_handle, uint32_t, afc_connection **connection)
 {
     if (connection == nullptr)
         return kInvalidArgument;
-    auto service = startedServices().take(service_handle);
-    if (!service)
-        return kInvalidArgument;
-    int result = kSuccess;
-    auto files = UsbFileConnection::open(service->device, service->descriptor.get(), &result);
-    if (!files)
-        return result;
-    *connection = new afc_connection(std::move(files));
-    return kSuccess;
+    return build::openConnection(service_handle, connection);
 }
 
 int AFCDeviceInfoOpen(afc_connection *connection, afc_dictionary **info)
@@ -142,16 +100,52 @@ int AFCFileRefClose(afc_connection *connection, afc_file_ref ref)
 
 int CorviskDeviceSupportPresent(void)
 {
-    // The daemon's socket when it runs; its program when it is installed and
-    // would be started by udev once an iPad is plugged in.
-    static const char *const programs[] = {"/usr/sbin/usbmuxd", "/usr/bin/usbmuxd", "/sbin/usbmuxd"};
-    if (fileExists("/var/run/usbmuxd", S_IFSOCK))
-        return 1;
-    for (const char *program : programs) {
-        if (fileExists(program, S_IFREG))
-            return 1;
+    return build::supportPresent() ? 1 : 0;
+}
+
+CFStringRef __CFStringMakeConstantString(const char *text)
+{
+    return ConstantStringTable::intern(text);
+}
+
+int AMRestoreRegisterForDeviceNotifications(am_restore_device_notification_callback dfu_connect,
+                                            am_restore_device_notification_callback recovery_connect,
+                                            am_restore_device_notification_callback dfu_disconnect,
+                                            am_restore_device_notification_callback recovery_disconnect,
+                                            uint32_t, void *)
+{
+    RestoreCallbacks::install({dfu_connect, recovery_connect, dfu_disconnect, recovery_disconnect});
+    return kSuccess;
+}
+
+// Neither build can drive a device in restore mode; the caller only asks for
+// one after a failed connect and does not use the result.
+am_recovery_device *AMRestoreModeDeviceCreate(uint32_t, uint32_t, uint32_t)
+{
+    return nullptr;
+}
+
+int AFCKeyValueRead(afc_dictionary *dictionary, const char **key, const char **value)
+{
+    if (dictionary == nullptr || key == nullptr || value == nullptr)
+        return kInvalidArgument;
+    if (dictionary->next >= dictionary->pairs.size()) {
+        *key = nullptr;
+        *value = nullptr;
+        return kSuccess;
     }
-    return 0;
+    const auto &pair = dictionary->pairs[dictionary->next++];
+    *key = pair.first.c_str();
+    *value = pair.second.c_str();
+    return kSuccess;
+}
+
+int AFCKeyValueClose(afc_dictionary *dictionary)
+{
+    if (dictionary == nullptr)
+        return kInvalidArgument;
+    delete dictionary;
+    return kSuccess;
 }
 
 } // extern "C"

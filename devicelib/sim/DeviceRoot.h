@@ -1,0 +1,41 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "UniqueFd.h"
+
+namespace devicelib {
+
+// The folder that holds a simulated device's file system. Device paths
+// ("/iTunes_Control/iTunes/iTunesDB") are opened inside it and never outside:
+// a ".." above it or a symbolic link that leads out of it is refused.
+// Immutable after construction; thread-safe.
+class DeviceRoot {
+public:
+    enum class Resolver {
+        Kernel,   // openat2 with RESOLVE_BENEATH: the kernel confines every step
+        RealPath, // realpath and a prefix check, for kernels without openat2
+    };
+
+    explicit DeviceRoot(std::filesystem::path folder, Resolver resolver = preferredResolver());
+
+    // Kernel where the running kernel offers openat2, else RealPath.
+    static Resolver preferredResolver();
+
+    // Opens devicePath with flags (O_CLOEXEC is added). Returns a DeviceResult:
+    // kNotFound, kAccessRefused for a path that leaves the root, kIoError.
+    int open(const char *devicePath, int flags, UniqueFd &fd) const;
+
+    const std::filesystem::path &folder() const { return folder_; }
+
+private:
+    int openBeneath(const std::string &relative, int flags, UniqueFd &fd) const;
+    int openByRealPath(const std::string &relative, int flags, UniqueFd &fd) const;
+
+    std::filesystem::path folder_;
+    std::string realFolder_; // the folder with every link resolved; empty if it is missing
+    Resolver resolver_;
+};
+
+} // namespace devicelib

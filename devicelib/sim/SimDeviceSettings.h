@@ -1,0 +1,27 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace devicelib {
+
+// What a simulated device's device.ini says, section [Device]. Integers are
+// decimal; a ";" ends a value (what follows is a note); a missing or
+// unreadable value takes the default below, and the model defaults to none.
+struct SimDeviceSettings {
+    enum class Mode { Normal, Recovery, Dfu };
+
+    std::string model;
+    bool paired = true;
+    bool validates = true;
+    bool session = true;
+    Mode mode = Mode::Normal;
+    int readDelayMs = 0;      // pause before each read, 0 to 60000
+    int failAfterBytes = -1;  // reads of one open file fail after this many bytes; -1 never
+
+    static SimDeviceSettings read(const std::filesystem::path &iniFile);
+    // The file's text; read() gives back the same settings.
+    std::string iniText() const;
+};
+
+} // namespace devicelib

@@ -1,0 +1,125 @@
+#include "SimSubscription.h"
+
+#include <mutex>
+
+#include "../DeviceResult.h"
+#include "../RestoreCallbacks.h"
+#include "LibraryFolder.h"
+
+namespace devicelib {
+
+namespace {
+
+std::mutex &activeMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+am_device_notification *&active()
+{
+    static am_device_notification *subscription = nullptr;
+    return subscription;
+}
+
+} // namespace
+
+int SimSubscription::start(am_device_notification_callback callback, void *cookie,
+                           am_device_notification **subscription)
+{
+    if (callback == nullptr || subscription == nullptr)
+        return kInvalidArgument;
+    if (SimDeviceWatcher::callingThreadIsAWatcher())
+        return kBusy;
+    const std::filesystem::path programFolder = libraryFolder();
+    if (programFolder.empty())
+        return kIoError;
+    std::lock_guard lock(activeMutex());
+    if (active() != nullptr)
+        return kBusy;
+    auto created = std::make_unique<am_device_notification>(callback, cookie);
+    if (!created->watch(programFolder / "devices"))
+        return kIoError;
+    active() = created.release();
+    *subscription = active();
+    return kSuccess;
+}
+
+int SimSubscription::stop(am_device_notification *subscription)
+{
+    if (SimDeviceWatcher::callingThreadIsAWatcher())
+        return kBusy;
+    std::lock_guard lock(activeMutex());
+    if (subscription == nullptr || subscription != active())
+        return kInvalidArgument;
+    delete subscription;
+    active() = nullptr;
+    return kSuccess;
+}
+
+SimSubscription::SimSubscription(am_device_notification_callback callback, void *cookie)
+    : callback_(callback), cookie_(cookie)
+{
+}
+
+SimSubscription::~SimSubscription()
+{
+    watcher_.reset(); // joins the watcher's thread: no callback runs after this
+    for (const auto &device : devices_)
+        device->device->markDetached();
+}
+
+bool SimSubscription::watch(const std::filesystem::path &devicesFolder)
+{
+    watcher_ = SimDeviceWatcher::start(devicesFolder, *this);
+    return watcher_ != nullptr;
+}
+
+void SimSubscription::deviceAppeared(const std::string &serial, const std::filesystem::path &folder)
+{
+    auto settings = SimDeviceSettings::read(folder / "device.ini");
+    Attached entry;
+    entry.mode = settings.mode;
+    if (settings.mode == SimDeviceSettings::Mode::Normal) {
+        devices_.push_back(std::make_unique<am_device>(std::make_shared<SimDevice>(serial, folder, std::move(settings))));
+        entry.device = devices_.back().get();
+        attached_[serial] = entry;
+        notify(entry.device, ADNCI_MSG_CONNECTED);
+        return;
+    }
+    restoreDevices_.push_back(std::make_unique<am_recovery_device>(serial));
+    entry.restoreDevice = restoreDevices_.back().get();
+    attached_[serial] = entry;
+    const auto callbacks = RestoreCallbacks::current();
+    const auto callback =
+        entry.mode == SimDeviceSettings::Mode::Dfu ? callbacks.dfuConnect : callbacks.recoveryConnect;
+    if (callback != nullptr)
+        callback(entry.restoreDevice);
+}
+
+void SimSubscription::deviceDisappeared(const std::string &serial)
+{
+    auto found = attached_.find(serial);
+    if (found == attached_.end())
+        return;
+    const Attached entry = found->second;
+    attached_.erase(found);
+    if (entry.device != nullptr) {
+        entry.device->device->markDetached();
+        notify(entry.device, ADNCI_MSG_DISCONNECTED);
+        return;
+    }
+    const auto callbacks = RestoreCallbacks::current();
+    const auto callback =
+        entry.mode == SimDeviceSettings::Mode::Dfu ? callbacks.dfuDisconnect : callbacks.recoveryDisconnect;
+    if (callback != nullptr)
+        callback(entry.restoreDevice);
+}
+
+void SimSubscription::notify(am_device *device, uint32_t message)
+{
+    am_device_notification_callback_info info{device, message, static_cast<am_device_notification *>(this)};
+    callback_(&info, cookie_);
+}
+
+} // namespace devicelib
