@@ -63,6 +63,14 @@ int AFCConnectionOpen(uint32_t service_handle, uint32_t, afc_connection **connec
     return build::openConnection(service_handle, connection);
 }
 
+int AFCConnectionClose(afc_connection *connection)
+{
+    if (connection == nullptr)
+        return kInvalidArgument;
+    delete connection;
+    return kSuccess;
+}
+
 int AFCDeviceInfoOpen(afc_connection *connection, afc_dictionary **info)
 {
     if (connection == nullptr || info == nullptr)

@@ -83,6 +83,8 @@ CORVISK_DEVICE_EXPORT int AMDeviceStartService(am_device *device, CFStringRef se
                                                uint32_t *service_handle, uint32_t *unused);
 CORVISK_DEVICE_EXPORT int AFCConnectionOpen(uint32_t service_handle, uint32_t io_timeout,
                                             afc_connection **connection);
+/* Releases a connection and the files still open on it. */
+CORVISK_DEVICE_EXPORT int AFCConnectionClose(afc_connection *connection);
 
 CORVISK_DEVICE_EXPORT int AFCDeviceInfoOpen(afc_connection *connection, afc_dictionary **info);
 CORVISK_DEVICE_EXPORT int AFCFileInfoOpen(afc_connection *connection, const char *path,

@@ -81,7 +81,7 @@ DeviceRoot::DeviceRoot(std::filesystem::path folder, Resolver resolver)
 DeviceRoot::Resolver DeviceRoot::preferredResolver()
 {
     static const Resolver preferred = [] {
-        const long fd = openat2Call(AT_FDCWD, "/", O_RDONLY | O_DIRECTORY | O_CLOEXEC, RESOLVE_BENEATH);
+        const long fd = openat2Call(AT_FDCWD, ".", O_PATH | O_DIRECTORY | O_CLOEXEC, RESOLVE_BENEATH);
         if (fd >= 0) {
             ::close(static_cast<int>(fd));
             return Resolver::Kernel;

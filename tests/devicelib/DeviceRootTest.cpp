@@ -1,0 +1,80 @@
+// Device paths resolve inside a device's root/ folder only, with either way
+// of resolving them.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+
+#include <fstream>
+
+#include "DeviceResult.h"
+#include "DeviceRoot.h"
+#include "platform/TemporaryFolder.h"
+
+using devicelib::DeviceRoot;
+
+namespace {
+
+struct PathCase {
+    const char *path;
+    int expected;
+};
+
+// root/ holds Music/song.mp3 and links; device.ini lies beside root/.
+const PathCase kPaths[] = {
+    {"/Music/song.mp3", devicelib::kSuccess},
+    {"Music//./song.mp3", devicelib::kSuccess},
+    {"/Music/../Music/song.mp3", devicelib::kSuccess},
+    {"/", devicelib::kSuccess},
+    {"/inside/song.mp3", devicelib::kSuccess},         // link to Music/
+    {"/Music/missing.mp3", devicelib::kNotFound},
+    {"/../device.ini", devicelib::kAccessRefused},
+    {"/Music/../../device.ini", devicelib::kAccessRefused},
+    {"/../root/Music/song.mp3", devicelib::kAccessRefused}, // leaves root/ on the way
+    {"/up", devicelib::kAccessRefused},                     // link to ../device.ini
+    {"/absolute", devicelib::kAccessRefused},               // link to /etc/passwd
+    {"/system/passwd", devicelib::kAccessRefused},          // link to /etc
+};
+
+} // namespace
+
+class DeviceRootTest : public ::testing::TestWithParam<DeviceRoot::Resolver> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == DeviceRoot::Resolver::Kernel &&
+            DeviceRoot::preferredResolver() != DeviceRoot::Resolver::Kernel)
+            GTEST_SKIP() << "the kernel offers no openat2";
+        std::filesystem::create_directories(folder / "root/Music");
+        std::ofstream(folder / "root/Music/song.mp3") << "song";
+        std::ofstream(folder / "device.ini") << "[Device]";
+        std::filesystem::create_directory_symlink("Music", folder / "root/inside");
+        std::filesystem::create_symlink("../device.ini", folder / "root/up");
+        std::filesystem::create_symlink("/etc/passwd", folder / "root/absolute");
+        std::filesystem::create_directory_symlink("/etc", folder / "root/system");
+    }
+
+    TemporaryFolder folder;
+};
+
+TEST_P(DeviceRootTest, OpensInsideTheRootOnly)
+{
+    const DeviceRoot root(folder / "root", GetParam());
+    for (const PathCase &c : kPaths) {
+        devicelib::UniqueFd fd;
+        EXPECT_EQ(root.open(c.path, O_RDONLY, fd), c.expected) << c.path;
+        EXPECT_EQ(fd.valid(), c.expected == devicelib::kSuccess) << c.path;
+    }
+}
+
+TEST_P(DeviceRootTest, MissingRootFindsNothing)
+{
+    const DeviceRoot root(folder / "absent", GetParam());
+    devicelib::UniqueFd fd;
+    EXPECT_EQ(root.open("/", O_RDONLY, fd), devicelib::kNotFound);
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolvers, DeviceRootTest,
+                         ::testing::Values(DeviceRoot::Resolver::Kernel, DeviceRoot::Resolver::RealPath),
+                         [](const auto &info) {
+                             return info.param == DeviceRoot::Resolver::Kernel ? "Kernel" : "RealPath";
+                         });

@@ -1,0 +1,104 @@
+#include "SimDeviceTest.h"
+
+#include <stdexcept>
+
+SimDeviceTest::SimDeviceTest()
+{
+    std::filesystem::create_directory(programFolder / "devices");
+    const auto copy = programFolder / "libcorviskdevice.so";
+    std::filesystem::copy_file(CORVISK_SIM_LIBRARY, copy);
+    library = std::make_unique<DeviceLibrary>(copy);
+}
+
+SimDeviceTest::~SimDeviceTest()
+{
+    unsubscribe();
+}
+
+void SimDeviceTest::subscribe()
+{
+    ASSERT_EQ(0, library->subscribe(&NotificationRecorder::onNotification, 0, 0, &recorder, &subscription));
+}
+
+void SimDeviceTest::unsubscribe()
+{
+    if (subscription != nullptr) {
+        EXPECT_EQ(0, library->unsubscribe(subscription));
+    }
+    subscription = nullptr;
+}
+
+devicelib::SimDeviceSettings SimDeviceTest::iPad()
+{
+    devicelib::SimDeviceSettings settings;
+    settings.model = "iPad8,1";
+    return settings;
+}
+
+am_device *SimDeviceTest::plugIn(const std::string &serial, const devicelib::SimDeviceSettings &settings)
+{
+    if (!writer.plugIn(serial, settings))
+        throw std::runtime_error("cannot write device " + serial);
+    am_device *device = recorder.nextAttach();
+    if (device == nullptr)
+        throw std::runtime_error("no attach for " + serial);
+    return device;
+}
+
+afc_connection *SimDeviceTest::openFiles(am_device *device)
+{
+    uint32_t service = 0;
+    afc_connection *connection = nullptr;
+    if (library->connect(device) != 0 || library->startSession(device) != 0 ||
+        library->startService(device, library->constantString("com.apple.afc"), &service, nullptr) != 0 ||
+        library->openConnection(service, 0, &connection) != 0)
+        throw std::runtime_error("cannot open the file service");
+    return connection;
+}
+
+std::string SimDeviceTest::modelOf(am_device *device)
+{
+    afc_connection *connection = openFiles(device);
+    afc_dictionary *info = nullptr;
+    std::string model;
+    if (library->deviceInfoOpen(connection, &info) == 0) {
+        for (const auto &[key, value] : pairsOf(info)) {
+            if (key == "Model")
+                model = value;
+        }
+    }
+    library->closeConnection(connection);
+    return model;
+}
+
+std::vector<std::pair<std::string, std::string>> SimDeviceTest::pairsOf(afc_dictionary *dictionary)
+{
+    std::vector<std::pair<std::string, std::string>> pairs;
+    const char *key = nullptr;
+    const char *value = nullptr;
+    while (library->keyValueRead(dictionary, &key, &value) == 0 && key != nullptr && value != nullptr)
+        pairs.emplace_back(key, value);
+    library->keyValueClose(dictionary);
+    return pairs;
+}
+
+std::string SimDeviceTest::readWhole(afc_connection *connection, const char *path, std::uint32_t chunk)
+{
+    afc_file_ref ref = 0;
+    if (library->fileOpen(connection, path, AFC_FILE_MODE_READ, &ref) != 0)
+        throw std::runtime_error(std::string("cannot open ") + path);
+    std::string content;
+    std::string buffer(chunk, '\0');
+    for (;;) {
+        uint32_t length = chunk;
+        if (library->fileRead(connection, ref, buffer.data(), &length) != 0) {
+            library->fileClose(connection, ref);
+            throw std::runtime_error("read failed");
+        }
+        if (length == 0)
+            break;
+        content.append(buffer, 0, length);
+    }
+    library->fileClose(connection, ref);
+    return content;
+}

@@ -1,0 +1,169 @@
+// Attach and detach notifications of the simulated device library.
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <thread>
+
+#include "SimDeviceTest.h"
+
+using Kind = NotificationRecorder::Kind;
+using devicelib::SimDeviceSettings;
+
+namespace {
+
+SimDeviceSettings withModel(const char *model)
+{
+    SimDeviceSettings settings;
+    settings.model = model;
+    return settings;
+}
+
+SimDeviceSettings inMode(SimDeviceSettings::Mode mode)
+{
+    SimDeviceSettings settings = withModel("iPad8,1");
+    settings.mode = mode;
+    return settings;
+}
+
+} // namespace
+
+using SimSubscriptionTest = SimDeviceTest;
+
+TEST_F(SimSubscriptionTest, ReportsDevicesPresentAtSubscribeAndThoseThatAppearLater)
+{
+    ASSERT_TRUE(writer.plugIn("present", withModel("iPad8,1")));
+    subscribe();
+    am_device *present = recorder.nextAttach();
+    ASSERT_NE(present, nullptr);
+    EXPECT_EQ(modelOf(present), "iPad8,1");
+
+    // A folder still being filled (no device.ini yet) is no device; were it
+    // reported, its attach would come before the next one.
+    ASSERT_TRUE(writer.writeFile("unfinished", "/iTunes_Control/iTunes/iTunesDB", "data"));
+    am_device *later = plugIn("later", withModel("iPad6,11"));
+    EXPECT_NE(later, present);
+    EXPECT_EQ(modelOf(later), "iPad6,11");
+}
+
+TEST_F(SimSubscriptionTest, FollowsTheDevicesFolderWhenItComesAndGoes)
+{
+    std::filesystem::remove(programFolder / "devices");
+    subscribe();
+    std::filesystem::create_directory(programFolder / "devices");
+    am_device *device = plugIn("late");
+    std::filesystem::remove_all(programFolder / "devices");
+    EXPECT_EQ(recorder.nextDetach(), device);
+}
+
+struct Removal {
+    const char *name;
+    std::function<void(const std::filesystem::path &deviceFolder, const std::filesystem::path &elsewhere)> remove;
+};
+
+class SimDetachTest : public SimDeviceTest, public ::testing::WithParamInterface<Removal> {};
+
+TEST_P(SimDetachTest, DetachesTheSameHandleAndItsOperationsFail)
+{
+    subscribe();
+    am_device *device = plugIn("gone");
+    GetParam().remove(writer.deviceFolder("gone"), programFolder / "elsewhere");
+    EXPECT_EQ(recorder.nextDetach(), device);
+    EXPECT_NE(library->connect(device), 0);
+    EXPECT_EQ(library->isPaired(device), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Removals, SimDetachTest,
+    ::testing::Values(
+        Removal{"DeviceIniRemoved", [](const auto &folder, const auto &) { std::filesystem::remove(folder / "device.ini"); }},
+        Removal{"FolderRemoved", [](const auto &folder, const auto &) { std::filesystem::remove_all(folder); }},
+        Removal{"FolderMovedAway",
+                [](const auto &folder, const auto &elsewhere) { std::filesystem::rename(folder, elsewhere); }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SimSubscriptionTest, ReplacedDeviceIniIsAReplug)
+{
+    subscribe();
+    am_device *before = plugIn("device", withModel("iPhone12,1"));
+    ASSERT_TRUE(writer.plugIn("device", withModel("iPad8,1")));
+    EXPECT_EQ(recorder.nextDetach(), before);
+    am_device *after = recorder.nextAttach();
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(modelOf(after), "iPad8,1");
+}
+
+struct RestoreCase {
+    const char *name;
+    SimDeviceSettings::Mode mode;
+    Kind attach;
+    Kind detach;
+};
+
+class SimRestoreTest : public SimDeviceTest, public ::testing::WithParamInterface<RestoreCase> {};
+
+TEST_P(SimRestoreTest, GoesToTheRestoreCallbacksOnly)
+{
+    recorder.listenForRestore(library->registerRestore);
+    subscribe();
+    ASSERT_TRUE(writer.plugIn("restoring", inMode(GetParam().mode)));
+    const auto attached = recorder.next();
+    ASSERT_TRUE(attached);
+    EXPECT_EQ(attached->kind, GetParam().attach);
+    ASSERT_TRUE(writer.unplug("restoring"));
+    const auto detached = recorder.next();
+    ASSERT_TRUE(detached);
+    EXPECT_EQ(detached->kind, GetParam().detach);
+    EXPECT_EQ(detached->restoreDevice, attached->restoreDevice);
+    // Nothing reached the normal callback in between: the next is this attach.
+    plugIn("normal");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SimRestoreTest,
+                         ::testing::Values(RestoreCase{"Recovery", SimDeviceSettings::Mode::Recovery,
+                                                       Kind::RecoveryAttach, Kind::RecoveryDetach},
+                                           RestoreCase{"Dfu", SimDeviceSettings::Mode::Dfu, Kind::DfuAttach,
+                                                       Kind::DfuDetach}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SimSubscriptionTest, UnsubscribeReturnsAfterTheLastCallback)
+{
+    std::promise<void> entered;
+    std::atomic<bool> first{true};
+    std::atomic<bool> finished{false};
+    recorder.duringNotification = [&] {
+        if (!first.exchange(false))
+            return;
+        entered.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        finished = true;
+    };
+    subscribe();
+    ASSERT_TRUE(writer.plugIn("slow", iPad()));
+    ASSERT_EQ(entered.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    unsubscribe();
+    EXPECT_TRUE(finished);
+}
+
+TEST_F(SimSubscriptionTest, UnsubscribeFromInsideACallbackIsRefused)
+{
+    std::atomic<int> insideResult{0};
+    recorder.duringNotification = [&] { insideResult = library->unsubscribe(subscription); };
+    subscribe();
+    plugIn("device");
+    EXPECT_NE(insideResult, 0);
+    unsubscribe(); // and the subscription still ends normally
+}
+
+TEST_F(SimSubscriptionTest, OneSubscriptionAtATime)
+{
+    ASSERT_TRUE(writer.plugIn("present", iPad()));
+    subscribe();
+    recorder.nextAttach();
+    am_device_notification *second = nullptr;
+    EXPECT_NE(library->subscribe(&NotificationRecorder::onNotification, 0, 0, &recorder, &second), 0);
+    unsubscribe();
+    // A new subscription reports the devices present anew.
+    subscribe();
+    EXPECT_NE(recorder.nextAttach(), nullptr);
+}
