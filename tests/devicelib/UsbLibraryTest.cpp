@@ -1,5 +1,6 @@
-// The USB build without a device: it loads, and with no usbmuxd to talk to a
-// subscription reports nothing and ends cleanly.
+// The USB build without a device: with no usbmuxd a subscription reports
+// nothing and ends cleanly; the events of a stand-in usbmuxd become attach and
+// detach notifications.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -7,6 +8,7 @@
 #include <thread>
 
 #include "DeviceLibrary.h"
+#include "FakeUsbmuxd.h"
 #include "NotificationRecorder.h"
 #include "platform/TemporaryFolder.h"
 
@@ -38,5 +40,33 @@ TEST_F(UsbLibraryTest, WithoutUsbmuxdSubscriptionsReportNothingAndEnd)
         EXPECT_EQ(library.unsubscribe(subscription), 0);
         EXPECT_NE(library.unsubscribe(subscription), 0); // already ended
     }
+    EXPECT_EQ(recorder.pending(), 0u);
+}
+
+TEST_F(UsbLibraryTest, DeviceEventsBecomeAttachAndDetach)
+{
+    FakeUsbmuxd usbmuxd(folder / "no-usbmuxd");
+    am_device_notification *subscription = nullptr;
+    ASSERT_EQ(library.subscribe(&NotificationRecorder::onNotification, 0, 0, &recorder, &subscription), 0);
+    ASSERT_TRUE(usbmuxd.acceptListener());
+
+    usbmuxd.attach(1, "00008030-000A1B2C3D4E5F60", true);
+    am_device *attached = recorder.nextAttach();
+    ASSERT_NE(attached, nullptr);
+    // A device over Wi-Fi is left out: the next notification is the trust.
+    usbmuxd.attach(2, "00008030-0000000000000002", false);
+    // The user trusted the computer on the attached device: a new attach.
+    usbmuxd.paired(1);
+    am_device *trusted = recorder.nextAttach();
+    ASSERT_NE(trusted, nullptr);
+    EXPECT_NE(trusted, attached);
+    usbmuxd.detach(2);
+    usbmuxd.detach(1);
+    EXPECT_EQ(recorder.nextDetach(), trusted);
+    // Both handles of the unplugged device now fail at once.
+    EXPECT_NE(library.connect(attached), 0);
+    EXPECT_NE(library.connect(trusted), 0);
+
+    EXPECT_EQ(library.unsubscribe(subscription), 0);
     EXPECT_EQ(recorder.pending(), 0u);
 }
