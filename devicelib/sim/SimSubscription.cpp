@@ -1,28 +1,11 @@
 #include "SimSubscription.h"
 
-#include <mutex>
-
 #include "../DeviceResult.h"
+#include "../SubscriptionSlot.h"
 #include "../RestoreCallbacks.h"
 #include "LibraryFolder.h"
 
 namespace devicelib {
-
-namespace {
-
-std::mutex &activeMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-am_device_notification *&active()
-{
-    static am_device_notification *subscription = nullptr;
-    return subscription;
-}
-
-} // namespace
 
 int SimSubscription::start(am_device_notification_callback callback, void *cookie,
                            am_device_notification **subscription)
@@ -34,27 +17,21 @@ int SimSubscription::start(am_device_notification_callback callback, void *cooki
     const std::filesystem::path programFolder = libraryFolder();
     if (programFolder.empty())
         return kIoError;
-    std::lock_guard lock(activeMutex());
-    if (active() != nullptr)
-        return kBusy;
-    auto created = std::make_unique<am_device_notification>(callback, cookie);
-    if (!created->watch(programFolder / "devices"))
-        return kIoError;
-    active() = created.release();
-    *subscription = active();
-    return kSuccess;
+    return SubscriptionSlot::fill(subscription, [&](int &result) -> am_device_notification * {
+        auto created = std::make_unique<am_device_notification>(callback, cookie);
+        if (!created->watch(programFolder / "devices")) {
+            result = kIoError;
+            return nullptr;
+        }
+        return created.release();
+    });
 }
 
 int SimSubscription::stop(am_device_notification *subscription)
 {
     if (SimDeviceWatcher::callingThreadIsAWatcher())
         return kBusy;
-    std::lock_guard lock(activeMutex());
-    if (subscription == nullptr || subscription != active())
-        return kInvalidArgument;
-    delete subscription;
-    active() = nullptr;
-    return kSuccess;
+    return SubscriptionSlot::empty(subscription, [](am_device_notification *ending) { delete ending; });
 }
 
 SimSubscription::SimSubscription(am_device_notification_callback callback, void *cookie)

@@ -74,13 +74,9 @@ bool UsbDevice::isPaired() const
 int UsbDevice::validatePairing()
 {
     std::lock_guard lock(mutex_);
-    if (!attached_)
-        return kDeviceGone;
-    if (lockdown_ == nullptr)
-        return kNotConnected;
-    auto record = PairRecord::read(udid_);
-    if (!record || record->hostId().empty())
-        return kNotPaired;
+    std::string hostId;
+    if (const int result = readyForPairing(hostId); result != kSuccess)
+        return result;
     // Since iOS 7 a device checks the pairing when the session starts and may
     // refuse ValidatePair; older ones need it to trust the host at all.
     const int major = productMajorVersion();
@@ -92,16 +88,12 @@ int UsbDevice::validatePairing()
 int UsbDevice::startSession()
 {
     std::lock_guard lock(mutex_);
-    if (!attached_)
-        return kDeviceGone;
-    if (lockdown_ == nullptr)
-        return kNotConnected;
-    if (sessionStarted_)
+    if (sessionStarted_ && attached_)
         return kSuccess;
-    auto record = PairRecord::read(udid_);
-    if (!record || record->hostId().empty())
-        return kNotPaired;
-    if (lockdownd_start_session(lockdown_, record->hostId().c_str(), nullptr, nullptr) != LOCKDOWN_E_SUCCESS)
+    std::string hostId;
+    if (const int result = readyForPairing(hostId); result != kSuccess)
+        return result;
+    if (lockdownd_start_session(lockdown_, hostId.c_str(), nullptr, nullptr) != LOCKDOWN_E_SUCCESS)
         return kNoSession;
     sessionStarted_ = true;
     return kSuccess;
@@ -124,6 +116,21 @@ idevice_t UsbDevice::nativeDevice()
 {
     std::lock_guard lock(mutex_);
     return device_;
+}
+
+// Called with mutex_ held: attached, connected, and a pairing record with a
+// host id exists, which hostId receives.
+int UsbDevice::readyForPairing(std::string &hostId) const
+{
+    if (!attached_)
+        return kDeviceGone;
+    if (lockdown_ == nullptr)
+        return kNotConnected;
+    const auto record = PairRecord::read(udid_);
+    if (!record || record->hostId().empty())
+        return kNotPaired;
+    hostId = record->hostId();
+    return kSuccess;
 }
 
 // Called with mutex_ held. 0 when the version cannot be read.

@@ -43,6 +43,7 @@ public:
     idevice_t nativeDevice();
 
 private:
+    int readyForPairing(std::string &hostId) const;
     int productMajorVersion();
 
     const std::string udid_;

@@ -1,26 +1,9 @@
 #include "UsbSubscription.h"
 
-#include <mutex>
-
 #include "../DeviceResult.h"
+#include "../SubscriptionSlot.h"
 
 namespace devicelib {
-
-namespace {
-
-std::mutex &activeMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-am_device_notification *&active()
-{
-    static am_device_notification *subscription = nullptr;
-    return subscription;
-}
-
-} // namespace
 
 int UsbSubscription::start(am_device_notification_callback callback, void *cookie,
                            am_device_notification **subscription)
@@ -29,32 +12,28 @@ int UsbSubscription::start(am_device_notification_callback callback, void *cooki
         return kInvalidArgument;
     if (CallbackGate::callingThreadInside())
         return kBusy;
-    std::lock_guard lock(activeMutex());
-    if (active() != nullptr)
-        return kBusy;
-    auto created = std::make_unique<am_device_notification>(callback, cookie);
-    if (idevice_event_subscribe(&UsbSubscription::onEvent, created.get()) != IDEVICE_E_SUCCESS)
-        return kIoError;
-    active() = created.release();
-    *subscription = active();
-    return kSuccess;
+    return SubscriptionSlot::fill(subscription, [&](int &result) -> am_device_notification * {
+        auto created = std::make_unique<am_device_notification>(callback, cookie);
+        if (idevice_event_subscribe(&UsbSubscription::onEvent, created.get()) != IDEVICE_E_SUCCESS) {
+            result = kIoError;
+            return nullptr;
+        }
+        return created.release();
+    });
 }
 
 int UsbSubscription::stop(am_device_notification *subscription)
 {
     if (CallbackGate::callingThreadInside())
         return kBusy;
-    std::lock_guard lock(activeMutex());
-    if (subscription == nullptr || subscription != active())
-        return kInvalidArgument;
-    subscription->gate_.closeAndWait();
-    // libusbmuxd cancels and joins its monitor thread here; the closed gate
-    // keeps it out of our code meanwhile.
-    idevice_event_unsubscribe();
-    subscription->markAllDetached();
-    delete subscription;
-    active() = nullptr;
-    return kSuccess;
+    return SubscriptionSlot::empty(subscription, [](am_device_notification *ending) {
+        ending->gate_.closeAndWait();
+        // libusbmuxd cancels and joins its monitor thread here; the closed
+        // gate keeps it out of our code meanwhile.
+        idevice_event_unsubscribe();
+        ending->markAllDetached();
+        delete ending;
+    });
 }
 
 UsbSubscription::UsbSubscription(am_device_notification_callback callback, void *cookie)
