@@ -21,9 +21,8 @@ struct Table {
 
 Table &table()
 {
-    // Never destroyed: handles must stay valid while other libraries unload.
-    static Table *instance = new Table;
-    return *instance;
+    static Table instance;
+    return instance;
 }
 
 } // namespace

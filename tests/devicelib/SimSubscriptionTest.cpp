@@ -167,3 +167,13 @@ TEST_F(SimSubscriptionTest, OneSubscriptionAtATime)
     subscribe();
     EXPECT_NE(recorder.nextAttach(), nullptr);
 }
+
+TEST_F(SimSubscriptionTest, WriterKeepsFilesInsideTheDevice)
+{
+    EXPECT_FALSE(writer.writeFile("ipad", "/../device.ini", "[Device]\nModel=iPad8,1\n"));
+    EXPECT_FALSE(writer.writeFile("ipad", "/Music/../../../escaped", "x"));
+    EXPECT_FALSE(std::filesystem::exists(writer.deviceFolder("ipad") / "device.ini"));
+    EXPECT_FALSE(std::filesystem::exists(programFolder / "devices/escaped"));
+    EXPECT_TRUE(writer.writeFile("ipad", "/Music/../song.mp3", "x"));
+    EXPECT_TRUE(std::filesystem::exists(writer.rootFolder("ipad") / "song.mp3"));
+}
