@@ -51,13 +51,15 @@ typedef void (*am_device_notification_callback)(struct am_device_notification_ca
 typedef void (*am_restore_device_notification_callback)(am_recovery_device *device);
 
 /* Calls callback for each attach and detach from a library thread until
- * unsubscribed; devices present at subscribe are reported at once. */
+ * unsubscribed; devices present at subscribe are reported at once. One
+ * subscription at a time: another one gets a non-zero result. */
 CORVISK_DEVICE_EXPORT int AMDeviceNotificationSubscribe(am_device_notification_callback callback,
                                                         uint32_t unused0, uint32_t unused1,
                                                         void *cookie,
                                                         am_device_notification **subscription);
 /* Ends the notifications; returns after the last callback has returned.
- * Must not be called from inside a callback. */
+ * Refused (non-zero) from inside a callback. The devices it reported count
+ * as detached from then on. */
 CORVISK_DEVICE_EXPORT int AMDeviceNotificationUnsubscribe(am_device_notification *subscription);
 
 CORVISK_DEVICE_EXPORT int AMRestoreRegisterForDeviceNotifications(
