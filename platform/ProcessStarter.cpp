@@ -1,0 +1,44 @@
+#include "ProcessStarter.h"
+
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char **environ;
+
+namespace platform {
+
+bool startProcess(const std::string &program, const std::string &workingFolder)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    if (::posix_spawn_file_actions_init(&actions) != 0)
+        return false;
+    if (::posix_spawnattr_init(&attributes) != 0) {
+        ::posix_spawn_file_actions_destroy(&actions);
+        return false;
+    }
+
+    bool ok = workingFolder.empty() || ::posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str()) == 0;
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    ok = ok && ::posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
+         ::posix_spawnattr_setsigdefault(&attributes, &all) == 0 &&
+         ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK |
+                                                     POSIX_SPAWN_SETSIGDEF) == 0;
+
+    pid_t child = -1;
+    char *argv[] = {const_cast<char *>(program.c_str()), nullptr};
+    ok = ok && ::posix_spawn(&child, program.c_str(), &actions, &attributes, argv, environ) == 0;
+
+    ::posix_spawnattr_destroy(&attributes);
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (!ok)
+        return false;
+    std::thread([child] { ::waitpid(child, nullptr, 0); }).detach();
+    return true;
+}
+
+} // namespace platform

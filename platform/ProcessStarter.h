@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// Starts program (a file path) without arguments in a session of its own, so
+// it outlives us and our terminal's signals, with workingFolder as its
+// current folder (empty: ours). It inherits our environment and standard
+// streams, no other descriptors (ours are all close-on-exec) and default
+// signal handling. A thread of ours reaps it when it ends, so it never
+// lingers as a zombie. Returns false when it could not be started.
+// Thread-safe.
+bool startProcess(const std::string &program, const std::string &workingFolder);
+
+} // namespace platform

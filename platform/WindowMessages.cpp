@@ -1,0 +1,81 @@
+#include "WindowMessages.h"
+
+#include "MessageSender.h"
+#include "ThreadMessageQueue.h"
+#include "WindowDirectory.h"
+
+namespace platform {
+
+WindowHandle registerWindow(std::string_view className, std::string_view title, WindowProcedure procedure)
+{
+    return ThreadMessageQueue::current().registerWindow(className, title, std::move(procedure));
+}
+
+bool destroyWindow(WindowHandle window)
+{
+    return ThreadMessageQueue::current().destroyWindow(window);
+}
+
+WindowHandle findWindow(std::string_view className, std::string_view title)
+{
+    return WindowDirectory::instance().find(className, title);
+}
+
+std::optional<std::intptr_t> sendMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
+                                         std::intptr_t lParam)
+{
+    Frame frame;
+    frame.message = message;
+    frame.wParam = wParam;
+    if (message == WM_COPYDATA) {
+        const auto *record = reinterpret_cast<const CopyDataStruct *>(lParam);
+        if (!record || (record->cbData > 0 && !record->lpData) || record->cbData > kMaxFrameData)
+            return std::nullopt;
+        frame.dwData = record->dwData;
+        frame.data.assign(static_cast<const char *>(record->lpData), record->cbData);
+    } else {
+        frame.lParam = static_cast<std::uint64_t>(lParam);
+    }
+    return sendFrame(window, frame);
+}
+
+std::optional<std::intptr_t> sendCopyData(WindowHandle window, std::uintptr_t wParam, std::uintptr_t dwData,
+                                          std::string_view bytes)
+{
+    if (bytes.size() > kMaxFrameData)
+        return std::nullopt;
+    const CopyDataStruct record{dwData, static_cast<std::uint32_t>(bytes.size()), bytes.data()};
+    return sendMessage(window, WM_COPYDATA, wParam, reinterpret_cast<std::intptr_t>(&record));
+}
+
+void deferMessage()
+{
+    ThreadMessageQueue::current().deferCurrent();
+}
+
+bool pumpMessages()
+{
+    return ThreadMessageQueue::current().pump();
+}
+
+int messageDescriptor()
+{
+    return ThreadMessageQueue::current().descriptor();
+}
+
+int runMessageLoop()
+{
+    return ThreadMessageQueue::current().runLoop();
+}
+
+void postQuitMessage(int exitCode)
+{
+    ThreadMessageQueue::current().postQuit(exitCode);
+}
+
+TaskPoster currentThreadTaskPoster()
+{
+    return TaskPoster(ThreadMessageQueue::current().tasks());
+}
+
+} // namespace platform

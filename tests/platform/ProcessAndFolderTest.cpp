@@ -1,0 +1,114 @@
+#include "TemporaryFolder.h"
+#include "platform/ProcessStarter.h"
+#include "platform/ProgramFolder.h"
+#include "platform/RegistryKey.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace platform;
+
+namespace {
+
+std::string readText(const std::filesystem::path &file)
+{
+    std::ifstream in(file);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(ProgramFolder, HasExactlyOneTrailingSeparator)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"/opt/corvisk/corvisklink", "/opt/corvisk/"},
+        {"/corvisklink", "/"},
+        {"/opt//corvisk//corvisklink", "/opt//corvisk/"},
+        {"corvisklink", ""},
+    };
+    for (const auto &[file, folder] : cases)
+        EXPECT_EQ(folderOf(file), folder) << file;
+
+    char self[4096];
+    const auto length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(length, 0);
+    const std::filesystem::path program(std::string(self, static_cast<std::size_t>(length)));
+    EXPECT_EQ(programFolder(), program.parent_path().string() + "/");
+}
+
+TEST(ProcessStarter, StartsDetachedInTheWorkingFolder)
+{
+    TemporaryFolder folder;
+    const auto script = folder / "program";
+    const auto work = folder / "work";
+    std::filesystem::create_directory(work);
+    // The program notes its folder, its arguments and whether it leads a
+    // session of its own, then renames its note into place when done.
+    std::ofstream(script) << "#!/bin/sh\n"
+                             "read -r pid comm state ppid group session rest < /proc/$$/stat\n"
+                             "{ pwd; echo \"args:$#\"; [ \"$session\" = \"$$\" ] && echo leader; } > note.tmp\n"
+                             "mv note.tmp note\n";
+    ::chmod(script.c_str(), 0755);
+
+    ASSERT_TRUE(startProcess(script, work));
+    const auto note = work / "note";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!std::filesystem::exists(note) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(readText(note), work.string() + "\nargs:0\nleader\n");
+
+    EXPECT_FALSE(startProcess(folder / "no-such-program", work));
+    EXPECT_FALSE(startProcess(script, folder / "no-such-folder"));
+}
+
+class Registry : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char *saved = std::getenv("XDG_CONFIG_HOME");
+        saved_ = saved ? std::optional<std::string>(saved) : std::nullopt;
+        ::setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (saved_)
+            ::setenv("XDG_CONFIG_HOME", saved_->c_str(), 1);
+        else
+            ::unsetenv("XDG_CONFIG_HOME");
+    }
+    TemporaryFolder config_;
+    std::optional<std::string> saved_;
+};
+
+TEST_F(Registry, KeepsValuesPerKeyAcrossOpenings)
+{
+    const auto file = RegistryKey::storeFile();
+    ASSERT_TRUE(file);
+    EXPECT_EQ(*file, config_.path() / "olvarn-corvisk" / "registry.ini");
+
+    auto key = RegistryKey::openCurrentUser("Software\\Olvarn Corvisk");
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->readString("LA"), std::nullopt);
+    ASSERT_TRUE(key->writeString("LA", "de"));
+    ASSERT_TRUE(RegistryKey::openCurrentUser("Software\\Other")->writeString("LA", "fr"));
+
+    const auto reopened = RegistryKey::openCurrentUser("software\\olvarn corvisk");
+    EXPECT_EQ(reopened->readString("la"), "de");
+    EXPECT_EQ(RegistryKey::openCurrentUser("Software\\Other")->readString("LA"), "fr");
+    EXPECT_EQ(readText(*file), "[Software\\Olvarn Corvisk]\nLA=de\n[Software\\Other]\nLA=fr\n");
+}
+
+TEST_F(Registry, FallsBackToHomeForARelativeConfigFolder)
+{
+    ::setenv("XDG_CONFIG_HOME", "relative", 1);
+    const char *home = std::getenv("HOME");
+    if (!home)
+        GTEST_SKIP() << "no HOME";
+    EXPECT_EQ(RegistryKey::storeFile(), std::filesystem::path(home) / ".config" / "olvarn-corvisk" / "registry.ini");
+}
+
+} // namespace
