@@ -92,7 +92,7 @@ DeviceRoot::Resolver DeviceRoot::preferredResolver()
     return preferred;
 }
 
-int DeviceRoot::open(const char *devicePath, int flags, UniqueFd &fd) const
+int DeviceRoot::open(const char *devicePath, int flags, platform::FileDescriptor &fd) const
 {
     if (devicePath == nullptr)
         return kInvalidArgument;
@@ -105,9 +105,9 @@ int DeviceRoot::open(const char *devicePath, int flags, UniqueFd &fd) const
     return resolver_ == Resolver::Kernel ? openBeneath(relative, flags, fd) : openByRealPath(relative, flags, fd);
 }
 
-int DeviceRoot::openBeneath(const std::string &relative, int flags, UniqueFd &fd) const
+int DeviceRoot::openBeneath(const std::string &relative, int flags, platform::FileDescriptor &fd) const
 {
-    UniqueFd root(::open(realFolder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    platform::FileDescriptor root(::open(realFolder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!root.valid())
         return resultOf(errno);
     long opened;
@@ -116,11 +116,11 @@ int DeviceRoot::openBeneath(const std::string &relative, int flags, UniqueFd &fd
     } while (opened < 0 && (errno == EAGAIN || errno == EINTR));
     if (opened < 0)
         return resultOf(errno);
-    fd = UniqueFd(static_cast<int>(opened));
+    fd = platform::FileDescriptor(static_cast<int>(opened));
     return kSuccess;
 }
 
-int DeviceRoot::openByRealPath(const std::string &relative, int flags, UniqueFd &fd) const
+int DeviceRoot::openByRealPath(const std::string &relative, int flags, platform::FileDescriptor &fd) const
 {
     const std::string resolved = realPathOf(realFolder_ + "/" + relative);
     if (resolved.empty())
@@ -128,7 +128,7 @@ int DeviceRoot::openByRealPath(const std::string &relative, int flags, UniqueFd 
     if (resolved != realFolder_ && resolved.compare(0, realFolder_.size() + 1, realFolder_ + "/") != 0)
         return kAccessRefused;
     // O_NOFOLLOW: a link swapped in after realpath is refused, not followed.
-    UniqueFd opened(::open(resolved.c_str(), flags | O_NOFOLLOW));
+    platform::FileDescriptor opened(::open(resolved.c_str(), flags | O_NOFOLLOW));
     if (!opened.valid())
         return resultOf(errno);
     fd = std::move(opened);

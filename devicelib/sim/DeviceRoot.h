@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "UniqueFd.h"
+#include "platform/FileDescriptor.h"
 
 namespace devicelib {
 
@@ -25,13 +25,13 @@ public:
 
     // Opens devicePath with flags (O_CLOEXEC is added). Returns a DeviceResult:
     // kNotFound, kAccessRefused for a path that leaves the root, kIoError.
-    int open(const char *devicePath, int flags, UniqueFd &fd) const;
+    int open(const char *devicePath, int flags, platform::FileDescriptor &fd) const;
 
     const std::filesystem::path &folder() const { return folder_; }
 
 private:
-    int openBeneath(const std::string &relative, int flags, UniqueFd &fd) const;
-    int openByRealPath(const std::string &relative, int flags, UniqueFd &fd) const;
+    int openBeneath(const std::string &relative, int flags, platform::FileDescriptor &fd) const;
+    int openByRealPath(const std::string &relative, int flags, platform::FileDescriptor &fd) const;
 
     std::filesystem::path folder_;
     std::string realFolder_; // the folder with every link resolved; empty if it is missing

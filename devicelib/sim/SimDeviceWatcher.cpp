@@ -30,8 +30,8 @@ constexpr uint32_t kProgramFolderEvents = IN_CREATE | IN_MOVED_TO | IN_ONLYDIR;
 
 std::unique_ptr<SimDeviceWatcher> SimDeviceWatcher::start(std::filesystem::path devicesFolder, Listener &listener)
 {
-    UniqueFd inotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
-    UniqueFd wakeUp(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+    platform::FileDescriptor inotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    platform::FileDescriptor wakeUp(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
     if (!inotify.valid() || !wakeUp.valid())
         return nullptr;
     std::unique_ptr<SimDeviceWatcher> watcher(
@@ -40,8 +40,8 @@ std::unique_ptr<SimDeviceWatcher> SimDeviceWatcher::start(std::filesystem::path 
     return watcher;
 }
 
-SimDeviceWatcher::SimDeviceWatcher(std::filesystem::path devicesFolder, Listener &listener, UniqueFd inotify,
-                                   UniqueFd wakeUp)
+SimDeviceWatcher::SimDeviceWatcher(std::filesystem::path devicesFolder, Listener &listener, platform::FileDescriptor inotify,
+                                   platform::FileDescriptor wakeUp)
     : devicesFolder_(std::move(devicesFolder)), listener_(listener), inotify_(std::move(inotify)),
       wakeUp_(std::move(wakeUp))
 {

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "UniqueFd.h"
+#include "platform/FileDescriptor.h"
 
 namespace devicelib {
 
@@ -46,7 +46,7 @@ private:
         bool operator==(const FileIdentity &) const = default;
     };
 
-    SimDeviceWatcher(std::filesystem::path devicesFolder, Listener &listener, UniqueFd inotify, UniqueFd wakeUp);
+    SimDeviceWatcher(std::filesystem::path devicesFolder, Listener &listener, platform::FileDescriptor inotify, platform::FileDescriptor wakeUp);
     void run();
     bool waitForChange();
     void rescan();
@@ -54,8 +54,8 @@ private:
 
     const std::filesystem::path devicesFolder_;
     Listener &listener_;
-    UniqueFd inotify_;
-    UniqueFd wakeUp_;
+    platform::FileDescriptor inotify_;
+    platform::FileDescriptor wakeUp_;
     // Thread-owned from here on.
     std::map<std::string, int> folderWatches_;       // serial -> inotify watch
     std::map<std::string, FileIdentity> attached_;  // serial -> its device.ini

@@ -65,7 +65,7 @@ int SimFileConnection::fileInfo(const char *path, afc_dictionary **info) const
     if (!device_->attached())
         return kDeviceGone;
     // O_PATH looks the file up without opening it, so a fifo cannot block us.
-    UniqueFd fd;
+    platform::FileDescriptor fd;
     if (const int result = device_->root().open(path, O_PATH, fd); result != kSuccess)
         return result;
     struct stat status {};
@@ -89,7 +89,7 @@ int SimFileConnection::openFile(const char *path, std::uint64_t mode, afc_file_r
         return kAccessRefused;
     if (!device_->attached())
         return kDeviceGone;
-    UniqueFd fd;
+    platform::FileDescriptor fd;
     if (const int result = device_->root().open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, fd); result != kSuccess)
         return result;
     struct stat status {};

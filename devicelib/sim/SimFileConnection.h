@@ -6,7 +6,7 @@
 
 #include "../AfcDictionary.h"
 #include "SimDevice.h"
-#include "UniqueFd.h"
+#include "platform/FileDescriptor.h"
 #include "corviskdevice.h"
 
 namespace devicelib {
@@ -29,7 +29,7 @@ public:
 
 private:
     struct OpenFile {
-        UniqueFd fd;
+        platform::FileDescriptor fd;
         std::uint64_t bytesRead = 0;
     };
 

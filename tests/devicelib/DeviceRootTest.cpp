@@ -60,7 +60,7 @@ TEST_P(DeviceRootTest, OpensInsideTheRootOnly)
 {
     const DeviceRoot root(folder / "root", GetParam());
     for (const PathCase &c : kPaths) {
-        devicelib::UniqueFd fd;
+        platform::FileDescriptor fd;
         EXPECT_EQ(root.open(c.path, O_RDONLY, fd), c.expected) << c.path;
         EXPECT_EQ(fd.valid(), c.expected == devicelib::kSuccess) << c.path;
     }
@@ -69,7 +69,7 @@ TEST_P(DeviceRootTest, OpensInsideTheRootOnly)
 TEST_P(DeviceRootTest, MissingRootFindsNothing)
 {
     const DeviceRoot root(folder / "absent", GetParam());
-    devicelib::UniqueFd fd;
+    platform::FileDescriptor fd;
     EXPECT_EQ(root.open("/", O_RDONLY, fd), devicelib::kNotFound);
 }
 

@@ -65,7 +65,7 @@ bool FakeUsbmuxd::acceptListener(std::chrono::seconds timeout)
     pollfd ready{listening_.get(), POLLIN, 0};
     if (::poll(&ready, 1, static_cast<int>(timeout.count() * 1000)) <= 0)
         return false;
-    client_ = devicelib::UniqueFd(::accept4(listening_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    client_ = platform::FileDescriptor(::accept4(listening_.get(), nullptr, nullptr, SOCK_CLOEXEC));
     Header header{};
     if (!client_.valid() || !readExactly(client_.get(), &header, sizeof header, timeout) ||
         header.length < sizeof header || header.length > 65536)

@@ -7,7 +7,7 @@
 
 #include <plist/plist.h>
 
-#include "UniqueFd.h"
+#include "platform/FileDescriptor.h"
 
 // A stand-in for the usbmuxd daemon on a Unix socket of the test's own: it
 // answers one client's Listen request and then sends the device events the
@@ -26,6 +26,6 @@ public:
 private:
     void send(plist_t message, std::uint32_t tag = 0);
 
-    devicelib::UniqueFd listening_;
-    devicelib::UniqueFd client_;
+    platform::FileDescriptor listening_;
+    platform::FileDescriptor client_;
 };
