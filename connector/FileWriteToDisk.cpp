@@ -75,9 +75,6 @@ bool copyChunks(afc_connection *connection, afc_file_ref afr, std::FILE *local, 
         if (numread == 0)
             return !size.bytes || copied == *size.bytes;
         copied += numread;
-        // A file that outgrows its reported size is damaged; stop reading it.
-        if (size.bytes && copied > *size.bytes)
-            return false;
         if (!writeAll(local, copyBuffer, numread))
             return false;
     }

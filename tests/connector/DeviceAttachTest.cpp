@@ -150,4 +150,37 @@ TEST_F(DeviceAttach, PendingTerminateLeavesTheFetchAloneAndStopsTheNextSong)
     EXPECT_FALSE(fs::exists(outFolder / "song.mp3"));
 }
 
+TEST_F(DeviceAttach, CopyRequestDuringTheDatabaseFetchWaitsForIt)
+{
+    // Slow reads: the fetch of four chunks is still running when the request
+    // comes in after the "6".
+    const std::string database = pattern(4 * 1048576, 7);
+    const std::string song = pattern(1048576 + 9, 8);
+    writeDeviceFile("ipad", kCompressedDatabase, database);
+    writeDeviceFile("ipad", "/song.mp3", song);
+    ASSERT_TRUE(writer.plugIn("ipad", iPad(250)));
+    ASSERT_TRUE(mainWindow->waitForCount(1));
+    auto request = copySongLater("/song.mp3", outFolder / "song.mp3");
+
+    EXPECT_EQ(request.get(), 0);
+    EXPECT_EQ(mainWindow->texts(), (std::vector<std::string>{"6", "7", "2"}));
+    EXPECT_TRUE(fileHolds(programFolder / "icdba.ant", database));
+    EXPECT_TRUE(fileHolds(outFolder / "song.mp3", song));
+}
+
+TEST_F(DeviceAttach, TheLaterOfTwoIPadsServesTheSongCopies)
+{
+    for (const char *serial : {"first", "second"}) {
+        writeDeviceFile(serial, kPlainDatabase, serial);
+        writeDeviceFile(serial, "/song.mp3", std::string("song of the ") + serial);
+        mainWindow->clear();
+        ASSERT_TRUE(writer.plugIn(serial, iPad()));
+        ASSERT_TRUE(mainWindow->waitForCount(2));
+        EXPECT_EQ(mainWindow->texts(), (std::vector<std::string>{"6", "1"})) << serial;
+        EXPECT_TRUE(fileHolds(programFolder / "idba.ant", serial));
+    }
+    EXPECT_EQ(copySong("/song.mp3", outFolder / "song.mp3"), 0);
+    EXPECT_TRUE(fileHolds(outFolder / "song.mp3", "song of the second"));
+}
+
 } // namespace

@@ -113,15 +113,28 @@ TEST_F(SlowCopy, UnplugDuringACopyLeavesNoPartialFileAnswersTwoThenSendsFour)
 
 TEST_F(SlowCopy, CopyWhoseByteCountDiffersFromTheReportedSizeLeavesNoFile)
 {
-    writeDeviceFile("ipad", "/growing.mp3", pattern(4 * kMiB));
-    auto request = copySongLater("/growing.mp3", outFolder / "growing.mp3");
-    ASSERT_TRUE(copyStarted(outFolder / "growing.mp3"));
-    // The size was taken before the copy began; the file grows meanwhile.
-    std::ofstream(writer.rootFolder("ipad") / "growing.mp3", std::ios::app) << "more";
+    // The size is taken before the copy begins; the file changes meanwhile.
+    struct Case {
+        const char *name;
+        std::function<void(const fs::path &)> change;
+    };
+    const Case cases[] = {
+        {"grows", [](const fs::path &file) { std::ofstream(file, std::ios::app) << "more"; }},
+        {"shrinks", [](const fs::path &file) { fs::resize_file(file, 2 * kMiB + 10); }},
+    };
+    for (const auto &[name, change] : cases) {
+        SCOPED_TRACE(name);
+        mainWindow->clear();
+        const std::string devicePath = std::string("/") + name + ".mp3";
+        writeDeviceFile("ipad", devicePath, pattern(4 * kMiB));
+        auto request = copySongLater(devicePath, outFolder / name);
+        ASSERT_TRUE(copyStarted(outFolder / name));
+        change(writer.rootFolder("ipad") / (std::string(name) + ".mp3"));
 
-    EXPECT_EQ(request.get(), 0);
-    EXPECT_EQ(mainWindow->texts(), std::vector<std::string>{"2"});
-    EXPECT_FALSE(fs::exists(outFolder / "growing.mp3"));
+        EXPECT_EQ(request.get(), 0);
+        EXPECT_EQ(mainWindow->texts(), std::vector<std::string>{"2"});
+        EXPECT_FALSE(fs::exists(outFolder / name));
+    }
 }
 
 } // namespace
