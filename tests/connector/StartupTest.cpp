@@ -12,9 +12,14 @@ class Startup : public ConnectorTest {};
 
 TEST_F(Startup, StopMessageEndsAnIdleConnectorWithCodeZero)
 {
-    ASSERT_TRUE(startConnector());
-    const int status = stopConnector();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    // The USB build too: it starts and stops without usbmuxd or any iPad.
+    for (const char *library : {SIM_DEVICE_LIBRARY, USB_DEVICE_LIBRARY}) {
+        SCOPED_TRACE(library);
+        fs::copy_file(library, programFolder / "libcorviskdevice.so", fs::copy_options::overwrite_existing);
+        ASSERT_TRUE(startConnector());
+        const int status = stopConnector();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
     EXPECT_EQ(mainWindow->texts(), std::vector<std::string>{});
 }
 
@@ -35,6 +40,20 @@ TEST_F(Startup, NoStartWithoutACompleteDeviceLibrary)
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status;
         EXPECT_EQ(platform::findWindow(channel::kConnectorClass, channel::kConnectorTitle), 0u);
     }
+}
+
+TEST_F(Startup, WithoutAMainWindowTheConnectorStillFetchesAndCopies)
+{
+    mainWindow.reset();
+    ASSERT_TRUE(startConnector());
+    writeDeviceFile("ipad", "/iTunes_Control/iTunes/iTunesCDB", "database");
+    writeDeviceFile("ipad", "/song.mp3", "song");
+    ASSERT_TRUE(writer.plugIn("ipad", iPad()));
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(programFolder / "icdba.ant"); }));
+    EXPECT_TRUE(fileHolds(programFolder / "icdba.ant", "database"));
+
+    EXPECT_EQ(copySong("/song.mp3", outFolder / "song.mp3"), 0);
+    EXPECT_TRUE(fileHolds(outFolder / "song.mp3", "song"));
 }
 
 } // namespace
