@@ -1,5 +1,6 @@
 #include "ConnectorTest.h"
 
+#include <algorithm>
 #include <fstream>
 
 namespace {

@@ -1,7 +1,10 @@
 #include "ConnectorTest.h"
 
-#include <fstream>
 #include <sys/wait.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
 
 #include "channel/Channel.h"
 #include "platform/RuntimeFolder.h"
