@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+
+#include "corviskdevice.h"
+
+// The road of a device attach and detach.
+//
+// Threading: device_notification_callback runs on the device library's
+// thread and only hands the notification to the main loop (cookie: the
+// loop's platform::TaskPoster, which must outlive the subscription). All
+// other functions run on the main thread, in that loop, never inside a song
+// copy.
+
+void device_notification_callback(am_device_notification_callback_info *info, void *cookie);
+
+// Handles one attach (connect, file service, iPad check, "6", database fetch,
+// "7" or "1") or detach ("4") of device; other messages are ignored.
+void dealwith_device_notification(am_device *device, std::uint32_t message);
+
+// Connects to iPhone and checks that it is paired, validates and gives a
+// session. Never pairs a device itself.
+bool connect();
+
+// Devices in DFU or recovery mode are left alone.
+void dfu_connect_callback(am_recovery_device *device);
+void recovery_connect_callback(am_recovery_device *device);
+void dfu_disconnect_callback(am_recovery_device *device);
+void recovery_disconnect_callback(am_recovery_device *device);

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+#include "corviskdevice.h"
+
+// What a copy is for: a song copy stops at a pending terminate request; the
+// database fetch is no song copy and leaves a pending terminate for the next
+// song.
+enum class CopyPurpose { Song, Database };
+
+// Copies the device file inputpath over connection to the local file
+// outputpath (created or overwritten), in chunks of at most 1 MiB through one
+// static buffer, serving the messages sent to our window before each chunk.
+// True only for a complete copy: as many bytes as the device reported for the
+// file, read to its end and written. On any other outcome no local file is
+// left behind (an existing one of that name is gone once it was opened for
+// writing). False without a local file when the file information cannot be
+// read, the size is "0" or the device file does not open.
+//
+// Main thread only, never nested: the window procedure keeps copy requests
+// waiting while a copy runs, so the buffer has one user at a time.
+bool FileWriteToDisk(afc_connection *connection, const std::string &inputpath, const std::string &outputpath,
+                     CopyPurpose purpose);

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+
+#include "corviskdevice.h"
+
+// The device library's operations that the connector calls, resolved by name
+// from one file (libcorviskdevice.so in the program folder). Each member is
+// named after its operation and declared with its exact type.
+//
+// Threading: load() on the main thread before any device work; afterwards
+// the members are read-only and may be called from any thread, as the
+// library allows. The library stays loaded for the life of the process.
+class MobileDeviceLibrary {
+public:
+    // Loads file and resolves every operation. False, with error saying what
+    // failed, when the file does not load or an operation is missing; the
+    // members are then unusable.
+    bool load(const std::string &file, std::string &error);
+
+    decltype(&::AMDeviceNotificationSubscribe) AMDeviceNotificationSubscribe = nullptr;
+    decltype(&::AMDeviceNotificationUnsubscribe) AMDeviceNotificationUnsubscribe = nullptr;
+    decltype(&::AMRestoreRegisterForDeviceNotifications) AMRestoreRegisterForDeviceNotifications = nullptr;
+    decltype(&::AMDeviceConnect) AMDeviceConnect = nullptr;
+    decltype(&::AMDeviceGetConnectionID) AMDeviceGetConnectionID = nullptr;
+    decltype(&::AMRestoreModeDeviceCreate) AMRestoreModeDeviceCreate = nullptr;
+    decltype(&::AMDeviceIsPaired) AMDeviceIsPaired = nullptr;
+    decltype(&::AMDeviceValidatePairing) AMDeviceValidatePairing = nullptr;
+    decltype(&::AMDeviceStartSession) AMDeviceStartSession = nullptr;
+    decltype(&::__CFStringMakeConstantString) CFStringMakeConstantString = nullptr;
+    decltype(&::AMDeviceStartService) AMDeviceStartService = nullptr;
+    decltype(&::AFCConnectionOpen) AFCConnectionOpen = nullptr;
+    decltype(&::AFCConnectionClose) AFCConnectionClose = nullptr;
+    decltype(&::AFCDeviceInfoOpen) AFCDeviceInfoOpen = nullptr;
+    decltype(&::AFCFileInfoOpen) AFCFileInfoOpen = nullptr;
+    decltype(&::AFCKeyValueRead) AFCKeyValueRead = nullptr;
+    decltype(&::AFCKeyValueClose) AFCKeyValueClose = nullptr;
+    decltype(&::AFCFileRefOpen) AFCFileRefOpen = nullptr;
+    decltype(&::AFCFileRefRead) AFCFileRefRead = nullptr;
+    decltype(&::AFCFileRefClose) AFCFileRefClose = nullptr;
+
+private:
+    bool resolveAll(void *handle, std::string &error);
+};

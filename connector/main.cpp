@@ -1,0 +1,143 @@
+// corvisklink, the connector: a program without a visible window that alone
+// talks to the iPad. It copies the device's music database into its own
+// folder when an iPad is attached and copies songs when the main window asks,
+// one at a time, answering each request when it is done.
+
+#include <cstdio>
+#include <string>
+#include <variant>
+
+#include "ConnectorGlobals.h"
+#include "DeviceAttach.h"
+#include "FileServiceClaim.h"
+#include "FileWriteToDisk.h"
+#include "MainFormChannel.h"
+#include "Trace.h"
+#include "channel/Channel.h"
+#include "platform/ProgramFolder.h"
+#include "platform/WindowMessages.h"
+
+platform::WindowHandle selfhwnd = 0;
+platform::WindowHandle MainFormHandle = 0;
+std::string SelfPath;
+am_device *iPhone = nullptr;
+bool connected = false;
+std::uint32_t socket_fd = 0;
+afc_connection *GhAFC = nullptr;
+bool forceterminate = false;
+
+MobileDeviceLibrary mobiledevice;
+bool fileservicebusy = false;
+
+namespace {
+
+constexpr const char *kDeviceLibraryName = "libcorviskdevice.so";
+
+// A copy request that cannot be served now: another copy (or a device
+// notification) is still at work or being answered. After the stop message
+// none is served at all: the loop ends as soon as the handler running then
+// returns, and the requests still waiting fail when the window goes.
+bool copyRequestMustWait(const char *text)
+{
+    return fileservicebusy &&
+           std::holds_alternative<channel::CopyRequest>(channel::parseConnectorRequest(text));
+}
+
+} // namespace
+
+// Handles one text from the main window: a terminate request, a copy request,
+// or anything else, which is ignored. Main thread; nested inside a copy for
+// a terminate request only.
+void dealwith_mainform_msg(const char *text)
+{
+    trace("-1");
+    // The request holds its own copies of the paths: the text goes with the
+    // message.
+    const channel::ConnectorRequest request = channel::parseConnectorRequest(text);
+    if (std::holds_alternative<channel::TerminateRequest>(request)) {
+        forceterminate = true;
+        return;
+    }
+    const auto *copy = std::get_if<channel::CopyRequest>(&request);
+    if (copy == nullptr)
+        return;
+
+    // Until the reply has been taken: a request arriving during that send
+    // waits for its turn.
+    const FileServiceClaim claim;
+    trace("1" + copy->devicePath);
+    trace("2" + copy->localPath);
+    FileWriteToDisk(GhAFC, copy->devicePath, copy->localPath, CopyPurpose::Song);
+    if (forceterminate) {
+        forceterminate = false;
+        sendToMainForm(channel::Code::CopyTerminated);
+    } else {
+        sendToMainForm(channel::Code::CopyServed);
+        trace("3");
+    }
+}
+
+std::intptr_t WindowProcedure(platform::WindowHandle, std::uint32_t message, std::uintptr_t, std::intptr_t lParam)
+{
+    switch (message) {
+    case platform::WM_DESTROY:
+        // The loop ends once the handler running now (a copy, perhaps) returns.
+        platform::postQuitMessage(0);
+        return 0;
+    case platform::WM_COPYDATA: {
+        const auto *record = reinterpret_cast<const platform::CopyDataStruct *>(lParam);
+        // The bytes are always followed by a NUL, so they read as a text.
+        const char *text = record != nullptr && record->lpData != nullptr
+                               ? static_cast<const char *>(record->lpData)
+                               : "";
+        if (copyRequestMustWait(text)) {
+            platform::deferMessage();
+            return 0;
+        }
+        dealwith_mainform_msg(text);
+        return 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+int WinMain()
+{
+    selfhwnd = platform::registerWindow(channel::kConnectorClass, channel::kConnectorTitle, WindowProcedure);
+    if (selfhwnd == 0)
+        return 0;
+    MainFormHandle = platform::findWindow(channel::kMainWindowClass, channel::kMainWindowTitle);
+    SelfPath = platform::programFolder();
+
+    std::string error = "the program folder cannot be read";
+    if (SelfPath.empty() || !mobiledevice.load(SelfPath + kDeviceLibraryName, error)) {
+        std::fprintf(stderr, "corvisklink: %s\n", error.c_str());
+        platform::destroyWindow(selfhwnd);
+        return 1;
+    }
+
+    // Notifications come on the library's thread; this hands them to our loop.
+    platform::TaskPoster loop = platform::currentThreadTaskPoster();
+    // Before subscribing: devices present then are reported at once.
+    mobiledevice.AMRestoreRegisterForDeviceNotifications(dfu_connect_callback, recovery_connect_callback,
+                                                         dfu_disconnect_callback, recovery_disconnect_callback, 0,
+                                                         nullptr);
+    am_device_notification *subscription = nullptr;
+    mobiledevice.AMDeviceNotificationSubscribe(device_notification_callback, 0, 0,
+                                               &loop, &subscription);
+
+    const int exitCode = platform::runMessageLoop();
+
+    // Copy requests still waiting fail for their senders now.
+    platform::destroyWindow(selfhwnd);
+    // No notification may arrive while the process ends.
+    if (subscription != nullptr)
+        mobiledevice.AMDeviceNotificationUnsubscribe(subscription);
+    return exitCode;
+}
+
+int main()
+{
+    return WinMain();
+}

@@ -1,0 +1,187 @@
+#include "ConnectorTest.h"
+
+#include <algorithm>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kCompressedDatabase = "/iTunes_Control/iTunes/iTunesCDB";
+const std::string kPlainDatabase = "/iTunes_Control/iTunes/iTunesDB";
+
+class DeviceAttach : public ConnectorTest {
+protected:
+    void SetUp() override { ASSERT_TRUE(startConnector()); }
+
+    // The database copies and nothing half-written beside them.
+    std::vector<std::string> databaseFiles() const
+    {
+        std::vector<std::string> names;
+        for (const auto &entry : fs::directory_iterator(programFolder))
+            if (entry.path().filename().string().find(".ant") != std::string::npos)
+                names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(DeviceAttach, IPadWithCompressedDatabaseGivesSixSevenAndAnIdenticalCopy)
+{
+    const std::string database = pattern(3 * 1048576 + 17);
+    writeDeviceFile("ipad", kCompressedDatabase, database);
+    writeDeviceFile("ipad", kPlainDatabase, "plain");
+    ASSERT_TRUE(writer.plugIn("ipad", iPad()));
+
+    ASSERT_TRUE(mainWindow->waitForCount(2));
+    // Notices carry the code, its NUL and a pad byte.
+    EXPECT_EQ(mainWindow->rawMessages(), (std::vector<std::string>{{"6\0\0", 3}, {"7\0\0", 3}}));
+    EXPECT_TRUE(fileHolds(programFolder / "icdba.ant", database));
+    EXPECT_EQ(databaseFiles(), std::vector<std::string>{"icdba.ant"});
+}
+
+TEST_F(DeviceAttach, IPadWithoutUsableCompressedDatabaseGivesSixOneAndThePlainCopy)
+{
+    struct Case {
+        const char *name;
+        std::optional<std::string> compressed; // none: the device has no such file
+    };
+    const Case cases[] = {{"missing", std::nullopt}, {"empty", ""}};
+    for (const auto &[name, compressed] : cases) {
+        SCOPED_TRACE(name);
+        const std::string database = pattern(1048576, 3);
+        if (compressed)
+            writeDeviceFile(name, kCompressedDatabase, *compressed);
+        writeDeviceFile(name, kPlainDatabase, database);
+        mainWindow->clear();
+        ASSERT_TRUE(writer.plugIn(name, iPad()));
+
+        ASSERT_TRUE(mainWindow->waitForCount(2));
+        EXPECT_EQ(mainWindow->texts(), (std::vector<std::string>{"6", "1"}));
+        EXPECT_TRUE(fileHolds(programFolder / "idba.ant", database));
+        EXPECT_EQ(databaseFiles(), std::vector<std::string>{"idba.ant"});
+        ASSERT_TRUE(writer.unplug(name));
+        ASSERT_TRUE(mainWindow->waitForCount(3));
+    }
+}
+
+TEST_F(DeviceAttach, CompressedDatabaseFailingMidFileKeepsTheEarlierCopyAndFallsBack)
+{
+    std::ofstream(programFolder / "icdba.ant") << "earlier copy";
+    const std::string plain = pattern(1000, 5);
+    writeDeviceFile("ipad", kCompressedDatabase, pattern(3 * 1048576));
+    writeDeviceFile("ipad", kPlainDatabase, plain);
+    ASSERT_TRUE(writer.plugIn("ipad", iPad(0, 1048576 + 100)));
+
+    ASSERT_TRUE(mainWindow->waitForCount(2));
+    EXPECT_EQ(mainWindow->texts(), (std::vector<std::string>{"6", "1"}));
+    EXPECT_TRUE(fileHolds(programFolder / "icdba.ant", "earlier copy"));
+    EXPECT_TRUE(fileHolds(programFolder / "idba.ant", plain));
+    EXPECT_EQ(databaseFiles(), (std::vector<std::string>{"icdba.ant", "idba.ant"}));
+}
+
+// The simulated devices are reported in the order of their serials when they
+// come together, so an iPad named after a device shows by its notices that
+// the device was dealt with.
+TEST_F(DeviceAttach, DevicesLeftAloneSendNothingOnAttachAndFourOnDetach)
+{
+    struct Case {
+        const char *name;
+        devicelib::SimDeviceSettings settings;
+    };
+    auto device = [](auto change) {
+        auto settings = iPad();
+        change(settings);
+        return settings;
+    };
+    const Case cases[] = {
+        {"a-iphone", device([](auto &s) { s.model = "iPhone12,1"; })},
+        {"a-unpaired", device([](auto &s) { s.paired = false; })},
+        {"a-invalid", device([](auto &s) { s.validates = false; })},
+        {"a-nosession", device([](auto &s) { s.session = false; })},
+    };
+    for (const auto &[name, settings] : cases) {
+        SCOPED_TRACE(name);
+        mainWindow->clear();
+        writeDeviceFile(name, kCompressedDatabase, "database");
+        ASSERT_TRUE(writer.plugIn(name, settings));
+        ASSERT_TRUE(writer.plugIn("z-ipad", iPad()));
+        ASSERT_TRUE(mainWindow->waitForCount(2));
+        ASSERT_TRUE(writer.unplug(name));
+        ASSERT_TRUE(mainWindow->waitForCount(3));
+        ASSERT_TRUE(writer.unplug("z-ipad"));
+        ASSERT_TRUE(mainWindow->waitForCount(4));
+        EXPECT_EQ(mainWindow->texts(), (std::vector<std::string>{"6", "1", "4", "4"}));
+    }
+    // Their databases were never fetched (the iPad has none).
+    EXPECT_EQ(databaseFiles(), std::vector<std::string>{});
+}
+
+TEST_F(DeviceAttach, DevicesInRecoveryOrDfuModeSendNothingAtAll)
+{
+    auto restoring = [](devicelib::SimDeviceSettings::Mode mode) {
+        auto settings = iPad();
+        settings.mode = mode;
+        return settings;
+    };
+    ASSERT_TRUE(writer.plugIn("a-recovery", restoring(devicelib::SimDeviceSettings::Mode::Recovery)));
+    ASSERT_TRUE(writer.plugIn("b-dfu", restoring(devicelib::SimDeviceSettings::Mode::Dfu)));
+    ASSERT_TRUE(writer.plugIn("z-ipad", iPad()));
+    ASSERT_TRUE(mainWindow->waitForCount(2));
+    ASSERT_TRUE(writer.unplug("a-recovery"));
+    ASSERT_TRUE(writer.unplug("b-dfu"));
+    ASSERT_TRUE(writer.unplug("z-ipad"));
+    ASSERT_TRUE(mainWindow->waitForCount(3));
+    EXPECT_EQ(mainWindow->texts(), (std::vector<std::string>{"6", "1", "4"}));
+}
+
+TEST_F(DeviceAttach, PendingTerminateLeavesTheFetchAloneAndStopsTheNextSong)
+{
+    ASSERT_EQ(terminate(), 0);
+    const std::string database = pattern(2 * 1048576 + 1);
+    writeDeviceFile("ipad", kCompressedDatabase, database);
+    writeDeviceFile("ipad", "/song.mp3", pattern(10));
+    ASSERT_TRUE(writer.plugIn("ipad", iPad()));
+    ASSERT_TRUE(mainWindow->waitForCount(2));
+    EXPECT_EQ(mainWindow->texts(), (std::vector<std::string>{"6", "7"}));
+    EXPECT_TRUE(fileHolds(programFolder / "icdba.ant", database));
+
+    EXPECT_EQ(copySong("/song.mp3", outFolder / "song.mp3"), 0);
+    EXPECT_EQ(mainWindow->texts().back(), "3");
+    EXPECT_FALSE(fs::exists(outFolder / "song.mp3"));
+}
+
+TEST_F(DeviceAttach, CopyRequestDuringTheDatabaseFetchWaitsForIt)
+{
+    // Slow reads: the fetch of four chunks is still running when the request
+    // comes in after the "6".
+    const std::string database = pattern(4 * 1048576, 7);
+    const std::string song = pattern(1048576 + 9, 8);
+    writeDeviceFile("ipad", kCompressedDatabase, database);
+    writeDeviceFile("ipad", "/song.mp3", song);
+    ASSERT_TRUE(writer.plugIn("ipad", iPad(250)));
+    ASSERT_TRUE(mainWindow->waitForCount(1));
+    auto request = copySongLater("/song.mp3", outFolder / "song.mp3");
+
+    EXPECT_EQ(request.get(), 0);
+    EXPECT_EQ(mainWindow->texts(), (std::vector<std::string>{"6", "7", "2"}));
+    EXPECT_TRUE(fileHolds(programFolder / "icdba.ant", database));
+    EXPECT_TRUE(fileHolds(outFolder / "song.mp3", song));
+}
+
+TEST_F(DeviceAttach, TheLaterOfTwoIPadsServesTheSongCopies)
+{
+    for (const char *serial : {"first", "second"}) {
+        writeDeviceFile(serial, kPlainDatabase, serial);
+        writeDeviceFile(serial, "/song.mp3", std::string("song of the ") + serial);
+        mainWindow->clear();
+        ASSERT_TRUE(writer.plugIn(serial, iPad()));
+        ASSERT_TRUE(mainWindow->waitForCount(2));
+        EXPECT_EQ(mainWindow->texts(), (std::vector<std::string>{"6", "1"})) << serial;
+        EXPECT_TRUE(fileHolds(programFolder / "idba.ant", serial));
+    }
+    EXPECT_EQ(copySong("/song.mp3", outFolder / "song.mp3"), 0);
+    EXPECT_TRUE(fileHolds(outFolder / "song.mp3", "song of the second"));
+}
+
+} // namespace
