@@ -21,35 +21,35 @@ TEST_P(LibraryInterfaceTest, BadArgumentsGetAnError)
     afc_dictionary *info = nullptr;
     afc_file_ref ref = 0;
 
-    EXPECT_NE(l.subscribe(nullptr, 0, 0, nullptr, nullptr), 0);
-    EXPECT_NE(l.unsubscribe(nullptr), 0);
-    EXPECT_NE(l.connect(nullptr), 0);
-    EXPECT_EQ(l.connectionId(nullptr), 0u);
-    EXPECT_EQ(l.isPaired(nullptr), 0);
-    EXPECT_NE(l.validatePairing(nullptr), 0);
-    EXPECT_NE(l.startSession(nullptr), 0);
-    EXPECT_EQ(l.constantString(nullptr), nullptr);
-    EXPECT_NE(l.startService(nullptr, l.constantString("com.apple.afc"), &service, nullptr), 0);
-    EXPECT_NE(l.openConnection(12345, 0, &connection), 0);
-    EXPECT_NE(l.openConnection(0, 0, nullptr), 0);
-    EXPECT_NE(l.closeConnection(nullptr), 0);
-    EXPECT_NE(l.deviceInfoOpen(nullptr, &info), 0);
-    EXPECT_NE(l.fileInfoOpen(nullptr, "/", &info), 0);
-    EXPECT_NE(l.keyValueRead(nullptr, &key, &value), 0);
-    EXPECT_NE(l.keyValueClose(nullptr), 0);
-    EXPECT_NE(l.fileOpen(nullptr, "/", AFC_FILE_MODE_READ, &ref), 0);
-    EXPECT_NE(l.fileRead(nullptr, 1, buffer, &length), 0);
-    EXPECT_NE(l.fileClose(nullptr, 1), 0);
-    EXPECT_EQ(l.createRestoreDevice(0, 1, 0), nullptr);
-    EXPECT_EQ(l.registerRestore(nullptr, nullptr, nullptr, nullptr, 0, nullptr), 0);
+    EXPECT_NE(l.AMDeviceNotificationSubscribe(nullptr, 0, 0, nullptr, nullptr), 0);
+    EXPECT_NE(l.AMDeviceNotificationUnsubscribe(nullptr), 0);
+    EXPECT_NE(l.AMDeviceConnect(nullptr), 0);
+    EXPECT_EQ(l.AMDeviceGetConnectionID(nullptr), 0u);
+    EXPECT_EQ(l.AMDeviceIsPaired(nullptr), 0);
+    EXPECT_NE(l.AMDeviceValidatePairing(nullptr), 0);
+    EXPECT_NE(l.AMDeviceStartSession(nullptr), 0);
+    EXPECT_EQ(l.CFStringMakeConstantString(nullptr), nullptr);
+    EXPECT_NE(l.AMDeviceStartService(nullptr, l.CFStringMakeConstantString("com.apple.afc"), &service, nullptr), 0);
+    EXPECT_NE(l.AFCConnectionOpen(12345, 0, &connection), 0);
+    EXPECT_NE(l.AFCConnectionOpen(0, 0, nullptr), 0);
+    EXPECT_NE(l.AFCConnectionClose(nullptr), 0);
+    EXPECT_NE(l.AFCDeviceInfoOpen(nullptr, &info), 0);
+    EXPECT_NE(l.AFCFileInfoOpen(nullptr, "/", &info), 0);
+    EXPECT_NE(l.AFCKeyValueRead(nullptr, &key, &value), 0);
+    EXPECT_NE(l.AFCKeyValueClose(nullptr), 0);
+    EXPECT_NE(l.AFCFileRefOpen(nullptr, "/", AFC_FILE_MODE_READ, &ref), 0);
+    EXPECT_NE(l.AFCFileRefRead(nullptr, 1, buffer, &length), 0);
+    EXPECT_NE(l.AFCFileRefClose(nullptr, 1), 0);
+    EXPECT_EQ(l.AMRestoreModeDeviceCreate(0, 1, 0), nullptr);
+    EXPECT_EQ(l.AMRestoreRegisterForDeviceNotifications(nullptr, nullptr, nullptr, nullptr, 0, nullptr), 0);
 }
 
 TEST_P(LibraryInterfaceTest, ConstantStringsAreOnePerText)
 {
-    const CFStringRef afc = library.constantString("com.apple.afc");
+    const CFStringRef afc = library.CFStringMakeConstantString("com.apple.afc");
     ASSERT_NE(afc, nullptr);
-    EXPECT_EQ(library.constantString("com.apple.afc"), afc);
-    EXPECT_NE(library.constantString("com.apple.afc2"), afc);
+    EXPECT_EQ(library.CFStringMakeConstantString("com.apple.afc"), afc);
+    EXPECT_NE(library.CFStringMakeConstantString("com.apple.afc2"), afc);
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, LibraryInterfaceTest, ::testing::Values(CORVISK_USB_LIBRARY, CORVISK_SIM_LIBRARY),

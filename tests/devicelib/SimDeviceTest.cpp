@@ -17,13 +17,13 @@ SimDeviceTest::~SimDeviceTest()
 
 void SimDeviceTest::subscribe()
 {
-    ASSERT_EQ(0, library->subscribe(&NotificationRecorder::onNotification, 0, 0, &recorder, &subscription));
+    ASSERT_EQ(0, library->AMDeviceNotificationSubscribe(&NotificationRecorder::onNotification, 0, 0, &recorder, &subscription));
 }
 
 void SimDeviceTest::unsubscribe()
 {
     if (subscription != nullptr) {
-        EXPECT_EQ(0, library->unsubscribe(subscription));
+        EXPECT_EQ(0, library->AMDeviceNotificationUnsubscribe(subscription));
     }
     subscription = nullptr;
 }
@@ -49,9 +49,9 @@ afc_connection *SimDeviceTest::openFiles(am_device *device)
 {
     uint32_t service = 0;
     afc_connection *connection = nullptr;
-    if (library->connect(device) != 0 || library->startSession(device) != 0 ||
-        library->startService(device, library->constantString("com.apple.afc"), &service, nullptr) != 0 ||
-        library->openConnection(service, 0, &connection) != 0)
+    if (library->AMDeviceConnect(device) != 0 || library->AMDeviceStartSession(device) != 0 ||
+        library->AMDeviceStartService(device, library->CFStringMakeConstantString("com.apple.afc"), &service, nullptr) != 0 ||
+        library->AFCConnectionOpen(service, 0, &connection) != 0)
         throw std::runtime_error("cannot open the file service");
     return connection;
 }
@@ -61,13 +61,13 @@ std::string SimDeviceTest::modelOf(am_device *device)
     afc_connection *connection = openFiles(device);
     afc_dictionary *info = nullptr;
     std::string model;
-    if (library->deviceInfoOpen(connection, &info) == 0) {
+    if (library->AFCDeviceInfoOpen(connection, &info) == 0) {
         for (const auto &[key, value] : pairsOf(info)) {
             if (key == "Model")
                 model = value;
         }
     }
-    library->closeConnection(connection);
+    library->AFCConnectionClose(connection);
     return model;
 }
 
@@ -76,29 +76,29 @@ std::vector<std::pair<std::string, std::string>> SimDeviceTest::pairsOf(afc_dict
     std::vector<std::pair<std::string, std::string>> pairs;
     const char *key = nullptr;
     const char *value = nullptr;
-    while (library->keyValueRead(dictionary, &key, &value) == 0 && key != nullptr && value != nullptr)
+    while (library->AFCKeyValueRead(dictionary, &key, &value) == 0 && key != nullptr && value != nullptr)
         pairs.emplace_back(key, value);
-    library->keyValueClose(dictionary);
+    library->AFCKeyValueClose(dictionary);
     return pairs;
 }
 
 std::string SimDeviceTest::readWhole(afc_connection *connection, const char *path, std::uint32_t chunk)
 {
     afc_file_ref ref = 0;
-    if (library->fileOpen(connection, path, AFC_FILE_MODE_READ, &ref) != 0)
+    if (library->AFCFileRefOpen(connection, path, AFC_FILE_MODE_READ, &ref) != 0)
         throw std::runtime_error(std::string("cannot open ") + path);
     std::string content;
     std::string buffer(chunk, '\0');
     for (;;) {
         uint32_t length = chunk;
-        if (library->fileRead(connection, ref, buffer.data(), &length) != 0) {
-            library->fileClose(connection, ref);
+        if (library->AFCFileRefRead(connection, ref, buffer.data(), &length) != 0) {
+            library->AFCFileRefClose(connection, ref);
             throw std::runtime_error("read failed");
         }
         if (length == 0)
             break;
         content.append(buffer, 0, length);
     }
-    library->fileClose(connection, ref);
+    library->AFCFileRefClose(connection, ref);
     return content;
 }

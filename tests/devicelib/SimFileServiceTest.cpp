@@ -57,15 +57,15 @@ TEST_P(SimPairingTest, ConnectionStepsFollowTheSettings)
     settings.validates = c.validates;
     settings.session = c.session;
     am_device *device = plugIn("ipad", settings);
-    const CFStringRef afc = library->constantString("com.apple.afc");
+    const CFStringRef afc = library->CFStringMakeConstantString("com.apple.afc");
     uint32_t service = 0;
     // Nothing works before the connection and the session.
-    EXPECT_NE(library->startService(device, afc, &service, nullptr), 0);
-    ASSERT_EQ(library->connect(device), 0);
-    EXPECT_EQ(library->isPaired(device), c.expectedPaired);
-    EXPECT_EQ(library->validatePairing(device) == 0, c.validateSucceeds);
-    EXPECT_EQ(library->startSession(device) == 0, c.sessionStarts);
-    EXPECT_EQ(library->startService(device, afc, &service, nullptr) == 0, c.sessionStarts);
+    EXPECT_NE(library->AMDeviceStartService(device, afc, &service, nullptr), 0);
+    ASSERT_EQ(library->AMDeviceConnect(device), 0);
+    EXPECT_EQ(library->AMDeviceIsPaired(device), c.expectedPaired);
+    EXPECT_EQ(library->AMDeviceValidatePairing(device) == 0, c.validateSucceeds);
+    EXPECT_EQ(library->AMDeviceStartSession(device) == 0, c.sessionStarts);
+    EXPECT_EQ(library->AMDeviceStartService(device, afc, &service, nullptr) == 0, c.sessionStarts);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -79,19 +79,19 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SimFileServiceTest, OffersOnlyTheMediaFileService)
 {
     am_device *device = plugIn("ipad");
-    ASSERT_EQ(library->connect(device), 0);
-    ASSERT_EQ(library->startSession(device), 0);
+    ASSERT_EQ(library->AMDeviceConnect(device), 0);
+    ASSERT_EQ(library->AMDeviceStartSession(device), 0);
     uint32_t service = 0;
-    EXPECT_NE(library->startService(device, library->constantString("com.apple.mobile.house_arrest"), &service,
+    EXPECT_NE(library->AMDeviceStartService(device, library->CFStringMakeConstantString("com.apple.mobile.house_arrest"), &service,
                                     nullptr),
               0);
-    ASSERT_EQ(library->startService(device, library->constantString("com.apple.afc"), &service, nullptr), 0);
+    ASSERT_EQ(library->AMDeviceStartService(device, library->CFStringMakeConstantString("com.apple.afc"), &service, nullptr), 0);
     afc_connection *connection = nullptr;
-    ASSERT_EQ(library->openConnection(service, 0, &connection), 0);
+    ASSERT_EQ(library->AFCConnectionOpen(service, 0, &connection), 0);
     // A started service makes one connection.
     afc_connection *again = nullptr;
-    EXPECT_NE(library->openConnection(service, 0, &again), 0);
-    library->closeConnection(connection);
+    EXPECT_NE(library->AFCConnectionOpen(service, 0, &again), 0);
+    library->AFCConnectionClose(connection);
 }
 
 TEST_F(SimFileServiceTest, InfoGivesTheModelAndFileSizesAsDecimalText)
@@ -100,7 +100,7 @@ TEST_F(SimFileServiceTest, InfoGivesTheModelAndFileSizesAsDecimalText)
     ASSERT_TRUE(writer.writeFile("ipad", "/iTunes_Control/iTunes/iTunesCDB", ""));
 
     afc_dictionary *info = nullptr;
-    ASSERT_EQ(library->deviceInfoOpen(connection, &info), 0);
+    ASSERT_EQ(library->AFCDeviceInfoOpen(connection, &info), 0);
     const auto device = pairsOf(info);
     EXPECT_EQ(std::map(device.begin(), device.end()).at("Model"), "iPad8,1");
 
@@ -110,7 +110,7 @@ TEST_F(SimFileServiceTest, InfoGivesTheModelAndFileSizesAsDecimalText)
         {"/iTunes_Control", {"", "S_IFDIR"}},
     };
     for (const auto &[path, sizeAndType] : expected) {
-        ASSERT_EQ(library->fileInfoOpen(connection, path.c_str(), &info), 0) << path;
+        ASSERT_EQ(library->AFCFileInfoOpen(connection, path.c_str(), &info), 0) << path;
         const auto pairs = pairsOf(info);
         const std::map keys(pairs.begin(), pairs.end());
         if (!sizeAndType.first.empty()) {
@@ -118,8 +118,8 @@ TEST_F(SimFileServiceTest, InfoGivesTheModelAndFileSizesAsDecimalText)
         }
         EXPECT_EQ(keys.at("st_ifmt"), sizeAndType.second) << path;
     }
-    EXPECT_NE(library->fileInfoOpen(connection, "/iTunes_Control/iTunes/missing", &info), 0);
-    library->closeConnection(connection);
+    EXPECT_NE(library->AFCFileInfoOpen(connection, "/iTunes_Control/iTunes/missing", &info), 0);
+    library->AFCConnectionClose(connection);
 }
 
 struct ReadCase {
@@ -133,7 +133,7 @@ TEST_P(SimReadTest, ReadsTheWholeFileInAnyChunkSize)
 {
     afc_connection *connection = deviceWithSong(GetParam().size);
     EXPECT_EQ(readWhole(connection, kSong, GetParam().chunk), song);
-    library->closeConnection(connection);
+    library->AFCConnectionClose(connection);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SimReadTest,
@@ -149,17 +149,17 @@ TEST_F(SimFileServiceTest, ReadAtTheEndGivesTheRestThenZero)
 {
     afc_connection *connection = deviceWithSong(kMiB + 1);
     afc_file_ref ref = 0;
-    ASSERT_EQ(library->fileOpen(connection, kSong, AFC_FILE_MODE_READ, &ref), 0);
+    ASSERT_EQ(library->AFCFileRefOpen(connection, kSong, AFC_FILE_MODE_READ, &ref), 0);
     std::vector<char> buffer(kMiB);
     std::vector<std::uint32_t> lengths;
     for (int read = 0; read < 4; ++read) {
         std::uint32_t length = kMiB;
-        ASSERT_EQ(library->fileRead(connection, ref, buffer.data(), &length), 0);
+        ASSERT_EQ(library->AFCFileRefRead(connection, ref, buffer.data(), &length), 0);
         lengths.push_back(length);
     }
     EXPECT_EQ(lengths, (std::vector<std::uint32_t>{kMiB, 1, 0, 0}));
-    EXPECT_EQ(library->fileClose(connection, ref), 0);
-    library->closeConnection(connection);
+    EXPECT_EQ(library->AFCFileRefClose(connection, ref), 0);
+    library->AFCConnectionClose(connection);
 }
 
 struct FailureCase {
@@ -181,13 +181,13 @@ TEST_P(SimFailAfterBytesTest, ReadsFailOnceTheLimitWasRead)
     // Twice: the count starts anew for each opened file.
     for (int open = 0; open < 2; ++open) {
         afc_file_ref ref = 0;
-        ASSERT_EQ(library->fileOpen(connection, kSong, AFC_FILE_MODE_READ, &ref), 0);
+        ASSERT_EQ(library->AFCFileRefOpen(connection, kSong, AFC_FILE_MODE_READ, &ref), 0);
         std::vector<char> buffer(c.chunk);
         std::vector<std::uint32_t> lengths;
         bool failed = false;
         for (;;) {
             std::uint32_t length = c.chunk;
-            if (library->fileRead(connection, ref, buffer.data(), &length) != 0) {
+            if (library->AFCFileRefRead(connection, ref, buffer.data(), &length) != 0) {
                 failed = true;
                 break;
             }
@@ -197,9 +197,9 @@ TEST_P(SimFailAfterBytesTest, ReadsFailOnceTheLimitWasRead)
         }
         EXPECT_EQ(lengths, c.lengthsBeforeFailure);
         EXPECT_EQ(failed, c.fails);
-        library->fileClose(connection, ref);
+        library->AFCFileRefClose(connection, ref);
     }
-    library->closeConnection(connection);
+    library->AFCConnectionClose(connection);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -218,22 +218,22 @@ TEST_F(SimFileServiceTest, EverythingFailsOnceTheDeviceIsUnplugged)
 {
     afc_connection *connection = deviceWithSong(3 * kMiB);
     afc_file_ref ref = 0;
-    ASSERT_EQ(library->fileOpen(connection, kSong, AFC_FILE_MODE_READ, &ref), 0);
+    ASSERT_EQ(library->AFCFileRefOpen(connection, kSong, AFC_FILE_MODE_READ, &ref), 0);
     std::vector<char> buffer(kMiB);
     std::uint32_t length = kMiB;
-    ASSERT_EQ(library->fileRead(connection, ref, buffer.data(), &length), 0);
+    ASSERT_EQ(library->AFCFileRefRead(connection, ref, buffer.data(), &length), 0);
 
     ASSERT_TRUE(writer.unplug("ipad"));
     EXPECT_EQ(recorder.nextDetach(), device);
     length = kMiB;
-    EXPECT_NE(library->fileRead(connection, ref, buffer.data(), &length), 0);
+    EXPECT_NE(library->AFCFileRefRead(connection, ref, buffer.data(), &length), 0);
     afc_dictionary *info = nullptr;
-    EXPECT_NE(library->fileInfoOpen(connection, kSong, &info), 0);
-    EXPECT_NE(library->deviceInfoOpen(connection, &info), 0);
+    EXPECT_NE(library->AFCFileInfoOpen(connection, kSong, &info), 0);
+    EXPECT_NE(library->AFCDeviceInfoOpen(connection, &info), 0);
     afc_file_ref another = 0;
-    EXPECT_NE(library->fileOpen(connection, kSong, AFC_FILE_MODE_READ, &another), 0);
-    library->fileClose(connection, ref);
-    library->closeConnection(connection);
+    EXPECT_NE(library->AFCFileRefOpen(connection, kSong, AFC_FILE_MODE_READ, &another), 0);
+    library->AFCFileRefClose(connection, ref);
+    library->AFCConnectionClose(connection);
 }
 
 TEST_F(SimFileServiceTest, PathsOutOfTheDeviceAndWritingAreRefused)
@@ -244,12 +244,12 @@ TEST_F(SimFileServiceTest, PathsOutOfTheDeviceAndWritingAreRefused)
     afc_dictionary *info = nullptr;
     afc_file_ref ref = 0;
     for (const char *path : {"/../device.ini", "/iTunes_Control/../../device.ini", "/outside"}) {
-        EXPECT_NE(library->fileInfoOpen(connection, path, &info), 0) << path;
-        EXPECT_NE(library->fileOpen(connection, path, AFC_FILE_MODE_READ, &ref), 0) << path;
+        EXPECT_NE(library->AFCFileInfoOpen(connection, path, &info), 0) << path;
+        EXPECT_NE(library->AFCFileRefOpen(connection, path, AFC_FILE_MODE_READ, &ref), 0) << path;
     }
     // A link that stays on the device is followed.
     EXPECT_EQ(readWhole(connection, "/inside/Music/F00/ABCD.mp3", 4), song);
     // Nothing is ever written to a device.
-    EXPECT_NE(library->fileOpen(connection, kSong, 3, &ref), 0);
-    library->closeConnection(connection);
+    EXPECT_NE(library->AFCFileRefOpen(connection, kSong, 3, &ref), 0);
+    library->AFCConnectionClose(connection);
 }

@@ -69,8 +69,8 @@ TEST_P(SimDetachTest, DetachesTheSameHandleAndItsOperationsFail)
     am_device *device = plugIn("gone");
     GetParam().remove(writer.deviceFolder("gone"), programFolder / "elsewhere");
     EXPECT_EQ(recorder.nextDetach(), device);
-    EXPECT_NE(library->connect(device), 0);
-    EXPECT_EQ(library->isPaired(device), 0);
+    EXPECT_NE(library->AMDeviceConnect(device), 0);
+    EXPECT_EQ(library->AMDeviceIsPaired(device), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -104,7 +104,7 @@ class SimRestoreTest : public SimDeviceTest, public ::testing::WithParamInterfac
 
 TEST_P(SimRestoreTest, GoesToTheRestoreCallbacksOnly)
 {
-    recorder.listenForRestore(library->registerRestore);
+    recorder.listenForRestore(library->AMRestoreRegisterForDeviceNotifications);
     subscribe();
     ASSERT_TRUE(writer.plugIn("restoring", inMode(GetParam().mode)));
     const auto attached = recorder.next();
@@ -148,7 +148,7 @@ TEST_F(SimSubscriptionTest, UnsubscribeReturnsAfterTheLastCallback)
 TEST_F(SimSubscriptionTest, UnsubscribeFromInsideACallbackIsRefused)
 {
     std::atomic<int> insideResult{0};
-    recorder.duringNotification = [&] { insideResult = library->unsubscribe(subscription); };
+    recorder.duringNotification = [&] { insideResult = library->AMDeviceNotificationUnsubscribe(subscription); };
     subscribe();
     plugIn("device");
     EXPECT_NE(insideResult, 0);
@@ -161,7 +161,7 @@ TEST_F(SimSubscriptionTest, OneSubscriptionAtATime)
     subscribe();
     recorder.nextAttach();
     am_device_notification *second = nullptr;
-    EXPECT_NE(library->subscribe(&NotificationRecorder::onNotification, 0, 0, &recorder, &second), 0);
+    EXPECT_NE(library->AMDeviceNotificationSubscribe(&NotificationRecorder::onNotification, 0, 0, &recorder, &second), 0);
     unsubscribe();
     // A new subscription reports the devices present anew.
     subscribe();

@@ -31,14 +31,14 @@ TEST_F(UsbLibraryTest, WithoutUsbmuxdSubscriptionsReportNothingAndEnd)
 {
     for (int round = 0; round < 2; ++round) {
         am_device_notification *subscription = nullptr;
-        ASSERT_EQ(library.subscribe(&NotificationRecorder::onNotification, 0, 0, &recorder, &subscription), 0);
+        ASSERT_EQ(library.AMDeviceNotificationSubscribe(&NotificationRecorder::onNotification, 0, 0, &recorder, &subscription), 0);
         ASSERT_NE(subscription, nullptr);
         am_device_notification *second = nullptr;
-        EXPECT_NE(library.subscribe(&NotificationRecorder::onNotification, 0, 0, &recorder, &second), 0);
+        EXPECT_NE(library.AMDeviceNotificationSubscribe(&NotificationRecorder::onNotification, 0, 0, &recorder, &second), 0);
         // Time for the monitor thread to try usbmuxd; no assertion on it.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        EXPECT_EQ(library.unsubscribe(subscription), 0);
-        EXPECT_NE(library.unsubscribe(subscription), 0); // already ended
+        EXPECT_EQ(library.AMDeviceNotificationUnsubscribe(subscription), 0);
+        EXPECT_NE(library.AMDeviceNotificationUnsubscribe(subscription), 0); // already ended
     }
     EXPECT_EQ(recorder.pending(), 0u);
 }
@@ -47,7 +47,7 @@ TEST_F(UsbLibraryTest, DeviceEventsBecomeAttachAndDetach)
 {
     FakeUsbmuxd usbmuxd(folder / "no-usbmuxd");
     am_device_notification *subscription = nullptr;
-    ASSERT_EQ(library.subscribe(&NotificationRecorder::onNotification, 0, 0, &recorder, &subscription), 0);
+    ASSERT_EQ(library.AMDeviceNotificationSubscribe(&NotificationRecorder::onNotification, 0, 0, &recorder, &subscription), 0);
     ASSERT_TRUE(usbmuxd.acceptListener());
 
     usbmuxd.attach(1, "00008030-000A1B2C3D4E5F60", true);
@@ -64,9 +64,9 @@ TEST_F(UsbLibraryTest, DeviceEventsBecomeAttachAndDetach)
     usbmuxd.detach(1);
     EXPECT_EQ(recorder.nextDetach(), trusted);
     // Both handles of the unplugged device now fail at once.
-    EXPECT_NE(library.connect(attached), 0);
-    EXPECT_NE(library.connect(trusted), 0);
+    EXPECT_NE(library.AMDeviceConnect(attached), 0);
+    EXPECT_NE(library.AMDeviceConnect(trusted), 0);
 
-    EXPECT_EQ(library.unsubscribe(subscription), 0);
+    EXPECT_EQ(library.AMDeviceNotificationUnsubscribe(subscription), 0);
     EXPECT_EQ(recorder.pending(), 0u);
 }

@@ -4,19 +4,23 @@
 
 #include "corviskdevice.h"
 
-// The device library's operations that the connector calls, resolved by name
-// from one file (libcorviskdevice.so in the program folder). Each member is
-// named after its operation and declared with its exact type.
+// The operations of one build of the device library, resolved by name from
+// its file (libcorviskdevice.so in a program folder). Each member is named
+// after its operation and declared with its exact type.
 //
-// Threading: load() on the main thread before any device work; afterwards
-// the members are read-only and may be called from any thread, as the
-// library allows. The library stays loaded for the life of the process.
+// Threading: load() on one thread before any device work; afterwards the
+// members are read-only and may be called from any thread, as the library
+// allows. The library stays loaded until unload(), never implicitly: its
+// threads may outlive this object at process exit.
 class MobileDeviceLibrary {
 public:
     // Loads file and resolves every operation. False, with error saying what
     // failed, when the file does not load or an operation is missing; the
     // members are then unusable.
     bool load(const std::string &file, std::string &error);
+    // Unloads the file; only once its subscription has ended. The members
+    // are then unusable.
+    void unload();
 
     decltype(&::AMDeviceNotificationSubscribe) AMDeviceNotificationSubscribe = nullptr;
     decltype(&::AMDeviceNotificationUnsubscribe) AMDeviceNotificationUnsubscribe = nullptr;
@@ -38,7 +42,10 @@ public:
     decltype(&::AFCFileRefOpen) AFCFileRefOpen = nullptr;
     decltype(&::AFCFileRefRead) AFCFileRefRead = nullptr;
     decltype(&::AFCFileRefClose) AFCFileRefClose = nullptr;
+    decltype(&::CorviskDeviceSupportPresent) CorviskDeviceSupportPresent = nullptr;
 
 private:
-    bool resolveAll(void *handle, std::string &error);
+    bool resolveAll(std::string &error);
+
+    void *handle_ = nullptr;
 };

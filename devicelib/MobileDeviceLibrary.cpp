@@ -19,21 +19,29 @@ bool MobileDeviceLibrary::load(const std::string &file, std::string &error)
 {
     // RTLD_NOW: a library that lacks something fails here, not in the middle
     // of a device attach.
-    void *handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
+    handle_ = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle_ == nullptr) {
         const char *reason = ::dlerror();
         error = reason ? reason : "cannot load " + file;
         return false;
     }
-    if (!resolveAll(handle, error)) {
-        ::dlclose(handle);
+    if (!resolveAll(error)) {
+        unload();
         return false;
     }
     return true;
 }
 
-bool MobileDeviceLibrary::resolveAll(void *handle, std::string &error)
+void MobileDeviceLibrary::unload()
 {
+    if (handle_ != nullptr)
+        ::dlclose(handle_);
+    handle_ = nullptr;
+}
+
+bool MobileDeviceLibrary::resolveAll(std::string &error)
+{
+    void *handle = handle_;
     return resolve(handle, AMDeviceNotificationSubscribe, "AMDeviceNotificationSubscribe", error) &&
            resolve(handle, AMDeviceNotificationUnsubscribe, "AMDeviceNotificationUnsubscribe", error) &&
            resolve(handle, AMRestoreRegisterForDeviceNotifications, "AMRestoreRegisterForDeviceNotifications",
@@ -54,5 +62,6 @@ bool MobileDeviceLibrary::resolveAll(void *handle, std::string &error)
            resolve(handle, AFCKeyValueClose, "AFCKeyValueClose", error) &&
            resolve(handle, AFCFileRefOpen, "AFCFileRefOpen", error) &&
            resolve(handle, AFCFileRefRead, "AFCFileRefRead", error) &&
-           resolve(handle, AFCFileRefClose, "AFCFileRefClose", error);
+           resolve(handle, AFCFileRefClose, "AFCFileRefClose", error) &&
+           resolve(handle, CorviskDeviceSupportPresent, "CorviskDeviceSupportPresent", error);
 }
