@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -67,6 +68,15 @@ public:
             for (std::size_t i = 0; i < units; ++i)
                 target[i] = static_cast<char16_t>(p[2 * i] | p[2 * i + 1] << 8);
         }
+    }
+
+    // How many of count records, each at least recordSize bytes long, the
+    // data can hold from position on: what a count read from the data may
+    // reserve, so that an absurd count cannot allocate more than that.
+    std::size_t recordsThatFit(std::int64_t position, std::int64_t count, std::int32_t recordSize) const
+    {
+        const std::int64_t room = (size() - std::clamp<std::int64_t>(position, 0, size())) / recordSize;
+        return static_cast<std::size_t>(std::clamp<std::int64_t>(count, 0, room));
     }
 
     // Position of the record that follows one at start with the given total

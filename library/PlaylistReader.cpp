@@ -2,7 +2,6 @@
 
 #include "AnsiText.h"
 
-#include <algorithm>
 
 namespace library {
 namespace {
@@ -32,8 +31,7 @@ std::int64_t ReadPlaylistChildren(const ByteReader &image, std::int64_t child, s
 
     if (itemCount < 0)
         throw BadRecord("negative item count");
-    const std::int64_t room = (image.size() - std::clamp<std::int64_t>(child, 0, image.size())) / kItemFields;
-    playlist.Items.reserve(static_cast<std::size_t>(std::min<std::int64_t>(itemCount, room)));
+    playlist.Items.reserve(image.recordsThatFit(child, itemCount, kItemFields));
     for (std::int32_t j = 0; j < itemCount; ++j) {
         const std::int32_t totalLength = image.int32At(child + 8);
         playlist.Items.push_back(image.int32At(child + 24));
@@ -51,11 +49,9 @@ std::vector<Tplaylist> ReadPlaylists(const ByteReader &image, const TSectionEntr
 {
     std::vector<Tplaylist> playlists;
     try {
-        const std::int64_t list = entry.Start + entry.HeaderLength;
-        const std::int32_t listHeaderLength = image.int32At(list + 4);
-        const std::int32_t playlistCount = image.int32At(list + 8);
-        std::int64_t record = list + listHeaderLength;
-        for (std::int32_t p = 0; p < playlistCount; ++p) {
+        const RecordList list = ReadRecordList(image, entry);
+        std::int64_t record = list.first;
+        for (std::int32_t p = 0; p < list.count; ++p) {
             const std::int32_t headerLength = image.int32At(record + 4);
             const std::int32_t totalLength = image.int32At(record + 8);
             const std::int32_t itemCount = image.int32At(record + 16);

@@ -15,6 +15,13 @@ const TSectionEntry *SectionTable::find(std::int32_t type) const
     return &*entries_[static_cast<std::size_t>(type)];
 }
 
+RecordList ReadRecordList(const ByteReader &image, const TSectionEntry &entry)
+{
+    const std::int64_t list = entry.Start + entry.HeaderLength;
+    const std::int32_t headerLength = image.int32At(list + 4);
+    return {list + headerLength, image.int32At(list + 8)};
+}
+
 SectionTable WalkSections(const ByteReader &image)
 {
     constexpr std::int32_t kSectionFields = 16; // header length 4, total length 8, type 12

@@ -31,6 +31,15 @@ private:
     std::array<std::optional<TSectionEntry>, kHighestType + 1> entries_;
 };
 
+// The list record that opens a track or playlist section: how many records
+// it announces and where the first of them starts.
+struct RecordList {
+    std::int64_t first = 0;
+    std::int32_t count = 0;
+};
+// Throws BadRecord when the list record lies outside the image.
+RecordList ReadRecordList(const ByteReader &image, const TSectionEntry &entry);
+
 // Fixed fields of the database header: its length at 4, the section count at 20.
 inline constexpr std::int32_t kDatabaseHeaderFields = 24;
 

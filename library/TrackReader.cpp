@@ -1,6 +1,5 @@
 #include "TrackReader.h"
 
-#include <algorithm>
 #include <array>
 
 namespace library {
@@ -76,17 +75,12 @@ std::vector<TSong> ReadTracks(const ByteReader &image, const TSectionEntry &entr
 {
     std::vector<TSong> songs;
     try {
-        const std::int64_t list = entry.Start + entry.HeaderLength;
-        const std::int32_t listHeaderLength = image.int32At(list + 4);
-        const std::int32_t trackCount = image.int32At(list + 8);
-        std::int64_t track = list + listHeaderLength;
-        // An absurd count must not reserve more songs than the rest of the
-        // image could hold.
-        const std::int64_t room = (image.size() - std::clamp<std::int64_t>(track, 0, image.size())) / kTrackFields;
-        songs.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(trackCount, 0, room)));
+        const RecordList tracks = ReadRecordList(image, entry);
+        songs.reserve(image.recordsThatFit(tracks.first, tracks.count, kTrackFields));
+        std::int64_t track = tracks.first;
 
         ObjectBudget budget(image.size());
-        for (std::int32_t i = 0; i < trackCount; ++i) {
+        for (std::int32_t i = 0; i < tracks.count; ++i) {
             const std::int32_t headerLength = image.int32At(track + 4);
             const std::int32_t totalLength = image.int32At(track + 8);
             const std::int32_t objectCount = image.int32At(track + 12);

@@ -34,19 +34,20 @@ void TiPad::LoadCompressedDatabase()
 
 bool TiPad::LoadDatabaseFile(const std::filesystem::path &file)
 {
-    const auto bytes = library::ReadWholeFile(file);
-    if (!bytes || bytes->empty())
-        return false;
-    LoadDatabaseBytes(*bytes);
-    return true;
+    return LoadFile(file, &TiPad::LoadDatabaseBytes);
 }
 
 bool TiPad::LoadCompressedDatabaseFile(const std::filesystem::path &file)
 {
+    return LoadFile(file, &TiPad::LoadCompressedDatabaseBytes);
+}
+
+bool TiPad::LoadFile(const std::filesystem::path &file, void (TiPad::*load)(std::span<const std::uint8_t>))
+{
     const auto bytes = library::ReadWholeFile(file);
     if (!bytes || bytes->empty())
         return false;
-    LoadCompressedDatabaseBytes(*bytes);
+    (this->*load)(*bytes);
     return true;
 }
 

@@ -85,6 +85,7 @@ public:
     Tplaylist GetPlaylist(std::int32_t index) const;
 
 private:
+    bool LoadFile(const std::filesystem::path &file, void (TiPad::*load)(std::span<const std::uint8_t>));
     std::vector<std::string> CategoryOf(std::u16string TSong::*field, bool skipEmpty) const;
 
     std::string DataFolder;
