@@ -70,13 +70,16 @@ public:
         }
     }
 
-    // How many of count records, each at least recordSize bytes long, the
-    // data can hold from position on: what a count read from the data may
-    // reserve, so that an absurd count cannot allocate more than that.
-    std::size_t recordsThatFit(std::int64_t position, std::int64_t count, std::int32_t recordSize) const
+    // How many of count records, each at least recordSize bytes long, to
+    // reserve room for when they start at position: no more than the data
+    // can hold, and no more than a large library has, so that an absurd
+    // count read from the data never reserves much. Past that, containers
+    // grow only with the records actually read.
+    std::size_t reservationFor(std::int64_t position, std::int64_t count, std::int32_t recordSize) const
     {
+        constexpr std::int64_t kLargeLibrary = 1 << 17;
         const std::int64_t room = (size() - std::clamp<std::int64_t>(position, 0, size())) / recordSize;
-        return static_cast<std::size_t>(std::clamp<std::int64_t>(count, 0, room));
+        return static_cast<std::size_t>(std::clamp<std::int64_t>(count, 0, std::min(room, kLargeLibrary)));
     }
 
     // Position of the record that follows one at start with the given total

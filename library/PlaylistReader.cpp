@@ -31,7 +31,7 @@ std::int64_t ReadPlaylistChildren(const ByteReader &image, std::int64_t child, s
 
     if (itemCount < 0)
         throw BadRecord("negative item count");
-    playlist.Items.reserve(image.recordsThatFit(child, itemCount, kItemFields));
+    playlist.Items.reserve(image.reservationFor(child, itemCount, kItemFields));
     for (std::int32_t j = 0; j < itemCount; ++j) {
         const std::int32_t totalLength = image.int32At(child + 8);
         playlist.Items.push_back(image.int32At(child + 24));

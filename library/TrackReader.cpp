@@ -74,9 +74,10 @@ void ReadTrackObjects(const ByteReader &image, std::int64_t object, std::int32_t
 std::vector<TSong> ReadTracks(const ByteReader &image, const TSectionEntry &entry)
 {
     std::vector<TSong> songs;
+    bool songBeingRead = false;
     try {
         const RecordList tracks = ReadRecordList(image, entry);
-        songs.reserve(image.recordsThatFit(tracks.first, tracks.count, kTrackFields));
+        songs.reserve(image.reservationFor(tracks.first, tracks.count, kTrackFields));
         std::int64_t track = tracks.first;
 
         ObjectBudget budget(image.size());
@@ -84,14 +85,19 @@ std::vector<TSong> ReadTracks(const ByteReader &image, const TSectionEntry &entr
             const std::int32_t headerLength = image.int32At(track + 4);
             const std::int32_t totalLength = image.int32At(track + 8);
             const std::int32_t objectCount = image.int32At(track + 12);
-            TSong song;
-            song.SongId = image.int32At(track + 16);
+            const std::int32_t id = image.int32At(track + 16);
+            // Filled in place; a song whose objects fail is taken off again.
+            songBeingRead = true;
+            TSong &song = songs.emplace_back();
+            song.SongId = id;
             ReadTrackObjects(image, track + headerLength, objectCount, song, budget);
-            songs.push_back(std::move(song));
+            songBeingRead = false;
             track = ByteReader::next(track, totalLength, kTrackFields);
         }
     } catch (const BadRecord &) {
         // Keep the songs completed so far.
+        if (songBeingRead)
+            songs.pop_back();
     }
     return songs;
 }
