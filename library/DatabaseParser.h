@@ -21,7 +21,8 @@ struct ParsedLibrary {
 // Walks the sections of a database image and reads its songs (type-1
 // section) and playlists. A missing section yields no songs or no
 // playlists; damaged records end their reader quietly (see TrackReader.h,
-// PlaylistReader.h). Never throws for any content of image. Thread-safe.
+// PlaylistReader.h): whatever image holds, it throws nothing but
+// std::bad_alloc. Thread-safe.
 ParsedLibrary ParseDatabase(std::span<const std::uint8_t> image, PlaylistSection playlistSection);
 
 } // namespace library

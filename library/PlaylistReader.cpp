@@ -2,6 +2,7 @@
 
 #include "AnsiText.h"
 
+#include <string_view>
 
 namespace library {
 namespace {
