@@ -1,0 +1,34 @@
+// Writes small seed databases for the fuzz targets:
+//   make_fuzz_seeds PLAIN_DIR COMPRESSED_DIR
+#include "support/DatabaseBuilder.h"
+
+#include <cstdio>
+#include <string>
+
+using namespace testsupport;
+
+int main(int argc, char **argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: make_fuzz_seeds PLAIN_DIR COMPRESSED_DIR\n");
+        return 2;
+    }
+    const LibrarySpec sample{
+        {{1, u"Song", u":iPod_Control:Music:F00:A.mp3", u"Album", u"Artist", u"Rock", u"MPEG audio file", u"c",
+          u"EQ", u"Comp", u"Grp"},
+         {2, u"Ünïcode ☃", u":iPod_Control:Music:F01:B.m4a", u"album", u"", u"", u""}},
+        {{u"List", {2, 1}}, {u"", {}}}};
+    const Bytes quirks = database(
+        {section(1, trackList({track(5, {stringObject(1, u"T"), plainObject(52, 1025), stringObject(3, u"A")}),
+                               track(6, {stringObject(1, u"abcd", {{28, 7}}), stringObject(9, u"x")})})),
+         section(25, Bytes(32, 0)),
+         section(3, playlistList({playlist(u"M", {playlistItem(5)}, true),
+                                  playlist(std::nullopt, {playlistItem(6, false), playlistItem(5)})}))});
+
+    const std::pair<const char *, Bytes> seeds[] = {{"sample", plainDatabase(sample)}, {"quirks", quirks}};
+    for (const auto &[name, plain] : seeds) {
+        writeFile(std::string(argv[1]) + "/" + name, plain);
+        writeFile(std::string(argv[2]) + "/" + name, compress(plain));
+    }
+    return 0;
+}

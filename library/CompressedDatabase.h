@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace library {
+
+// The plain database image of a compressed database file: its header as is,
+// followed by its inflated remainder. Throws TDecompressionError ("error")
+// when the header length does not describe a header inside the file (less
+// than the header's own fields, or beyond the end), when the remainder does
+// not inflate, or when the image would exceed the 2 GiB that 32-bit
+// positions can address. Thread-safe.
+std::vector<std::uint8_t> ExpandCompressedDatabase(std::span<const std::uint8_t> file);
+
+} // namespace library

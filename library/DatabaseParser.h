@@ -1,0 +1,28 @@
+#pragma once
+
+#include "iPadcomponent.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace library {
+
+// Which section the playlists come from: the plain form reads only the
+// type-2 section; the compressed form falls back to type 3 when the image
+// has no type-2 section.
+enum class PlaylistSection { TypeTwo, TypeTwoElseThree };
+
+struct ParsedLibrary {
+    std::vector<TSong> songs;
+    std::vector<Tplaylist> playlists;
+};
+
+// Walks the sections of a database image and reads its songs (type-1
+// section) and playlists. A missing section yields no songs or no
+// playlists; damaged records end their reader quietly (see TrackReader.h,
+// PlaylistReader.h): whatever image holds, it throws nothing but
+// std::bad_alloc. Thread-safe.
+ParsedLibrary ParseDatabase(std::span<const std::uint8_t> image, PlaylistSection playlistSection);
+
+} // namespace library

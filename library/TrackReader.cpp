@@ -1,0 +1,105 @@
+#include "TrackReader.h"
+
+#include <array>
+
+namespace library {
+namespace {
+
+constexpr std::int32_t kTrackFields = 20;        // lengths at 4 and 8, object count 12, id 16
+constexpr std::int32_t kObjectFields = 16;       // total length 8, type 12
+constexpr std::int32_t kStringLengthOffset = 28;
+constexpr std::int32_t kStringOffset = 40;
+constexpr std::int32_t kLowestStringType = 1;
+constexpr std::int32_t kHighestStringType = 14;
+// A larger non-string object ends the track's object walk (format quirk).
+constexpr std::int32_t kLargestSkippedObject = 1024;
+
+// The song field each string type fills; types without a field are read and dropped.
+std::u16string TSong::*FieldForType(std::int32_t type)
+{
+    static constexpr std::array<std::u16string TSong::*, kHighestStringType + 1> fields = {
+        nullptr,          &TSong::Title,     &TSong::Location,  &TSong::Album,    &TSong::Artist,
+        &TSong::Genre,    &TSong::FileType,  &TSong::EQSetting, &TSong::Comment,  nullptr,
+        nullptr,          nullptr,           &TSong::Composer,  &TSong::Grouping, nullptr,
+    };
+    return fields[static_cast<std::size_t>(type)];
+}
+
+// The objects of a track are chained by their string lengths, not bounded by
+// the track, so in a damaged file the objects of many tracks can cover the
+// same bytes again and again. In a sound file they are disjoint and their
+// sizes add up to less than the image: past that the walk is stopped.
+class ObjectBudget {
+public:
+    explicit ObjectBudget(std::int64_t bytes) : left_(bytes) {}
+    void spend(std::int64_t bytes)
+    {
+        left_ -= bytes;
+        if (left_ < 0)
+            throw BadRecord("data objects overlap");
+    }
+
+private:
+    std::int64_t left_;
+};
+
+void ReadTrackObjects(const ByteReader &image, std::int64_t object, std::int32_t objectCount,
+                      TSong &song, ObjectBudget &budget)
+{
+    for (std::int32_t k = 0; k < objectCount; ++k) {
+        const std::int32_t totalLength = image.int32At(object + 8);
+        const std::int32_t type = image.int32At(object + 12);
+        std::int64_t next;
+        if (type >= kLowestStringType && type <= kHighestStringType) {
+            const std::int32_t byteLength = image.int32At(object + kStringLengthOffset);
+            if (auto field = FieldForType(type))
+                image.utf16At(object + kStringOffset, byteLength, song.*field);
+            else
+                image.requireRange(object + kStringOffset, byteLength);
+            // The next object follows the string bytes directly; the
+            // object's own total length is not consulted for strings.
+            next = object + kStringOffset + byteLength;
+        } else if (totalLength > kLargestSkippedObject) {
+            return;
+        } else {
+            next = ByteReader::next(object, totalLength, kObjectFields);
+        }
+        budget.spend(next - object);
+        object = next;
+    }
+}
+
+} // namespace
+
+std::vector<TSong> ReadTracks(const ByteReader &image, const TSectionEntry &entry)
+{
+    std::vector<TSong> songs;
+    bool songBeingRead = false;
+    try {
+        const RecordList tracks = ReadRecordList(image, entry);
+        songs.reserve(image.reservationFor(tracks.first, tracks.count, kTrackFields));
+        std::int64_t track = tracks.first;
+
+        ObjectBudget budget(image.size());
+        for (std::int32_t i = 0; i < tracks.count; ++i) {
+            const std::int32_t headerLength = image.int32At(track + 4);
+            const std::int32_t totalLength = image.int32At(track + 8);
+            const std::int32_t objectCount = image.int32At(track + 12);
+            const std::int32_t id = image.int32At(track + 16);
+            // Filled in place; a song whose objects fail is taken off again.
+            songBeingRead = true;
+            TSong &song = songs.emplace_back();
+            song.SongId = id;
+            ReadTrackObjects(image, track + headerLength, objectCount, song, budget);
+            songBeingRead = false;
+            track = ByteReader::next(track, totalLength, kTrackFields);
+        }
+    } catch (const BadRecord &) {
+        // Keep the songs completed so far.
+        if (songBeingRead)
+            songs.pop_back();
+    }
+    return songs;
+}
+
+} // namespace library

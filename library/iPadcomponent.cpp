@@ -1,0 +1,148 @@
+#include "iPadcomponent.h"
+
+#include "AnsiText.h"
+#include "CategoryList.h"
+#include "CompressedDatabase.h"
+#include "DatabaseParser.h"
+#include "ReadWholeFile.h"
+
+#include <stdexcept>
+#include <string_view>
+#include <unordered_set>
+
+namespace {
+
+constexpr const char *kPlainCopy = "idba.ant";
+constexpr const char *kCompressedCopy = "icdba.ant";
+
+} // namespace
+
+void TiPad::SetDataFolder(std::string folder)
+{
+    DataFolder = std::move(folder);
+}
+
+void TiPad::LoadDatabase()
+{
+    LoadDatabaseFile(std::filesystem::path(DataFolder) / kPlainCopy);
+}
+
+void TiPad::LoadCompressedDatabase()
+{
+    LoadCompressedDatabaseFile(std::filesystem::path(DataFolder) / kCompressedCopy);
+}
+
+bool TiPad::LoadDatabaseFile(const std::filesystem::path &file)
+{
+    return LoadFile(file, &TiPad::LoadDatabaseBytes);
+}
+
+bool TiPad::LoadCompressedDatabaseFile(const std::filesystem::path &file)
+{
+    return LoadFile(file, &TiPad::LoadCompressedDatabaseBytes);
+}
+
+bool TiPad::LoadFile(const std::filesystem::path &file, void (TiPad::*load)(std::span<const std::uint8_t>))
+{
+    const auto bytes = library::ReadWholeFile(file);
+    if (!bytes || bytes->empty())
+        return false;
+    (this->*load)(*bytes);
+    return true;
+}
+
+void TiPad::LoadDatabaseBytes(std::span<const std::uint8_t> bytes)
+{
+    if (bytes.empty())
+        return;
+    auto parsed = library::ParseDatabase(bytes, library::PlaylistSection::TypeTwo);
+    Songs = std::move(parsed.songs);
+    Playlists = std::move(parsed.playlists);
+}
+
+void TiPad::LoadCompressedDatabaseBytes(std::span<const std::uint8_t> bytes)
+{
+    if (bytes.empty())
+        return;
+    // Inflate before touching the library, so that a file that does not
+    // decode leaves the previous library in place.
+    const std::vector<std::uint8_t> image = library::ExpandCompressedDatabase(bytes);
+    auto parsed = library::ParseDatabase(image, library::PlaylistSection::TypeTwoElseThree);
+    Songs = std::move(parsed.songs);
+    Playlists = std::move(parsed.playlists);
+}
+
+std::int32_t TiPad::GetSongCount() const
+{
+    return static_cast<std::int32_t>(Songs.size());
+}
+
+TSong TiPad::GetSong(std::int32_t index) const
+{
+    if (index < 0)
+        throw std::out_of_range("song index out of range");
+    return Songs.at(static_cast<std::size_t>(index));
+}
+
+bool TiPad::FindSongById(std::int32_t id, TSong &song) const
+{
+    // Ids need not be unique: the last song with the id wins.
+    for (auto it = Songs.rbegin(); it != Songs.rend(); ++it) {
+        if (it->SongId == id) {
+            song = *it;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::string> TiPad::CategoryOf(std::u16string TSong::*field, bool skipEmpty) const
+{
+    // Convert each distinct text once; most songs repeat an album or artist.
+    std::unordered_set<std::u16string_view> seen;
+    std::vector<std::string> texts;
+    for (const TSong &song : Songs) {
+        const std::u16string &text = song.*field;
+        if (skipEmpty && text.empty())
+            continue;
+        if (seen.insert(text).second)
+            texts.push_back(library::ToAnsi(text));
+    }
+    return library::SortedCategoryList(std::move(texts));
+}
+
+std::vector<std::string> TiPad::GetAlbums() const
+{
+    return CategoryOf(&TSong::Album, true);
+}
+
+std::vector<std::string> TiPad::GetArtists() const
+{
+    return CategoryOf(&TSong::Artist, true);
+}
+
+std::vector<std::string> TiPad::GetFileTypes() const
+{
+    return CategoryOf(&TSong::FileType, false);
+}
+
+std::vector<std::string> TiPad::GetPlaylistNames() const
+{
+    std::vector<std::string> names;
+    names.reserve(Playlists.size());
+    for (const Tplaylist &playlist : Playlists)
+        names.push_back(playlist.Name);
+    return library::SortedCategoryList(std::move(names));
+}
+
+std::int32_t TiPad::GetPlaylistCount() const
+{
+    return static_cast<std::int32_t>(Playlists.size());
+}
+
+Tplaylist TiPad::GetPlaylist(std::int32_t index) const
+{
+    if (index < 0)
+        throw std::out_of_range("playlist index out of range");
+    return Playlists.at(static_cast<std::size_t>(index));
+}

@@ -1,0 +1,104 @@
+#include "library/iPadcomponent.h"
+#include "support/DatabaseBuilder.h"
+
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+namespace {
+
+TiPad LoadTracks(const std::vector<Bytes> &tracks)
+{
+    TiPad ipad;
+    ipad.LoadDatabaseBytes(database({section(1, trackList(tracks)), section(2, playlistList({}))}));
+    return ipad;
+}
+
+TEST(TrackReader, FillsEveryFieldFromItsObjectType)
+{
+    SongSpec spec{7, u"Tïtle", u":iPod_Control:Music:F01:A.mp3", u"Album", u"Ärtist", u"Genre", u"MPEG audio file",
+                  u"Comment", u"Rock EQ", u"Composer", u"Grouping"};
+    const TiPad ipad = LoadTracks({track(spec.id, songObjects(spec))});
+
+    ASSERT_EQ(ipad.GetSongCount(), 1);
+    const TSong song = ipad.GetSong(0);
+    EXPECT_EQ(song.SongId, 7);
+    EXPECT_EQ(song.Title, spec.title);
+    EXPECT_EQ(song.Location, spec.location);
+    EXPECT_EQ(song.Album, spec.album);
+    EXPECT_EQ(song.Artist, spec.artist);
+    EXPECT_EQ(song.Genre, spec.genre);
+    EXPECT_EQ(song.FileType, spec.fileType);
+    EXPECT_EQ(song.Comment, u"Comment"); // type 8
+    EXPECT_EQ(song.EQSetting, u"Rock EQ"); // type 7
+    EXPECT_EQ(song.Composer, spec.composer);
+    EXPECT_EQ(song.Grouping, spec.grouping);
+    EXPECT_TRUE(song.SizeText.empty());
+}
+
+TEST(TrackReader, KeepsDatabaseOrderAndIds)
+{
+    const TiPad ipad = LoadTracks({track(30, {stringObject(1, u"c")}), track(10, {stringObject(1, u"a")}),
+                                   track(20, {stringObject(1, u"b")})});
+    ASSERT_EQ(ipad.GetSongCount(), 3);
+    EXPECT_EQ(ipad.GetSong(0).SongId, 30);
+    EXPECT_EQ(ipad.GetSong(1).Title, u"a");
+    EXPECT_EQ(ipad.GetSong(2).SongId, 20);
+}
+
+struct ObjectWalkCase {
+    const char *name;
+    std::vector<Bytes> objects;
+    std::u16string title;
+    std::u16string album;
+};
+
+void PrintTo(const ObjectWalkCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+
+class ObjectWalk : public testing::TestWithParam<ObjectWalkCase> {};
+
+TEST_P(ObjectWalk, ReadsTheObjectsTheFormatLeadsTo)
+{
+    const TiPad ipad = LoadTracks({track(1, GetParam().objects), track(2, {stringObject(1, u"next")})});
+    ASSERT_EQ(ipad.GetSongCount(), 2);
+    EXPECT_EQ(ipad.GetSong(0).Title, GetParam().title);
+    EXPECT_EQ(ipad.GetSong(0).Album, GetParam().album);
+    // Whatever the objects did, the next track is found from the track's length.
+    EXPECT_EQ(ipad.GetSong(1).Title, u"next");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Quirks, ObjectWalk,
+    testing::Values(
+        ObjectWalkCase{"LargeNonStringEndsTheWalk",
+                       {stringObject(1, u"T"), plainObject(52, 1025), stringObject(3, u"A")}, u"T", u""},
+        ObjectWalkCase{"NonStringOf1024IsPassedOver",
+                       {stringObject(1, u"T"), plainObject(52, 1024), stringObject(3, u"A")}, u"T", u"A"},
+        ObjectWalkCase{"LaterStringOfSameTypeWins", {stringObject(1, u"first"), stringObject(1, u"second")},
+                       u"second", u""},
+        // The string's total length field is ignored: the next object starts right after the text.
+        ObjectWalkCase{"StringTotalLengthIsNotUsed",
+                       {stringObject(1, u"T", {{8, 4000}}), stringObject(3, u"A")}, u"T", u"A"},
+        ObjectWalkCase{"DroppedStringTypesHaveNoEffect",
+                       {stringObject(9, u"x"), stringObject(10, u"x"), stringObject(11, u"x"), stringObject(14, u"x"),
+                        stringObject(3, u"A")},
+                       u"", u"A"},
+        ObjectWalkCase{"NoObjects", {}, u"", u""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(TrackReader, OddLengthObjectIsFollowedDirectlyByItsSuccessor)
+{
+    // Byte length 7 with 7 bytes of text: the album object starts at 40 + 7.
+    Bytes odd = stringObject(1, u"abcd", {{28, 7}, {8, 47}});
+    odd.pop_back();
+    const TiPad ipad = LoadTracks({track(1, {odd, stringObject(3, u"A")})});
+    ASSERT_EQ(ipad.GetSongCount(), 1);
+    EXPECT_EQ(ipad.GetSong(0).Title, u"abc");
+    EXPECT_EQ(ipad.GetSong(0).Album, u"A");
+}
+
+} // namespace

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "library/iPadcomponent.h"
+
+#include <ostream>
+#include <string>
+#include <string_view>
+
+// The text form of a loaded library: one line per song in library order
+// (SongId, Title, Location, Album, Artist, Genre, FileType, Comment,
+// EQSetting, Composer, Grouping), then one line per playlist ("PL", Name,
+// item ids joined by commas); fields separated by tabs, UTF-8, with
+// backslash, tab, newline and carriage return written as \\, \t, \n, \r.
+void WriteLibraryDump(const TiPad &ipad, std::ostream &out);
+
+// A field with backslash, tab, newline and carriage return escaped.
+std::string EscapeField(std::string_view text);
