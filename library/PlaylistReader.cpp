@@ -1,6 +1,6 @@
 #include "PlaylistReader.h"
 
-#include "AnsiText.h"
+#include "platform/LocalText.h"
 
 #include <string_view>
 
@@ -25,7 +25,7 @@ std::int64_t ReadPlaylistChildren(const ByteReader &image, std::int64_t child, s
         if (image.int32At(child + 12) == kTitleType) {
             std::u16string title;
             image.utf16At(child + 40, image.int32At(child + 28), title);
-            playlist.Name = ToAnsi(title);
+            playlist.Name = platform::utf16ToLocal(title);
         }
         child = ByteReader::next(child, totalLength, kObjectFields);
     }

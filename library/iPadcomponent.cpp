@@ -1,6 +1,6 @@
 #include "iPadcomponent.h"
 
-#include "AnsiText.h"
+#include "platform/LocalText.h"
 #include "CategoryList.h"
 #include "CompressedDatabase.h"
 #include "DatabaseParser.h"
@@ -106,7 +106,7 @@ std::vector<std::string> TiPad::CategoryOf(std::u16string TSong::*field, bool sk
         if (skipEmpty && text.empty())
             continue;
         if (seen.insert(text).second)
-            texts.push_back(library::ToAnsi(text));
+            texts.push_back(platform::utf16ToLocal(text));
     }
     return library::SortedCategoryList(std::move(texts));
 }

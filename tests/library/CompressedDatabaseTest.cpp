@@ -32,12 +32,12 @@ std::string LoadError(TiPad &ipad, const Bytes &file)
 
 TEST(CompressedDatabase, ReadsTheSameLibraryAsThePlainForm)
 {
-    LibrarySpec spec{{{4, u"Tïtle", u":a.mp3", u"Al", u"Ar", u"G", u"MP3", u"C", u"EQ", u"Co", u"Gr"},
+    LibrarySpec described{{{4, u"Tïtle", u":a.mp3", u"Al", u"Ar", u"G", u"MP3", u"C", u"EQ", u"Co", u"Gr"},
                       {9, u"Two", u":b.m4a"}},
                      {{u"List", {9, 4}}}};
     TiPad plain, compressed;
-    plain.LoadDatabaseBytes(plainDatabase(spec));
-    compressed.LoadCompressedDatabaseBytes(compressedDatabase(spec));
+    plain.LoadDatabaseBytes(plainDatabase(described));
+    compressed.LoadCompressedDatabaseBytes(compressedDatabase(described));
     ASSERT_EQ(compressed.GetSongCount(), 2);
     EXPECT_EQ(compressed.GetSong(0), plain.GetSong(0));
     EXPECT_EQ(compressed.GetSong(1), plain.GetSong(1));

@@ -16,23 +16,23 @@ TiPad LoadTracks(const std::vector<Bytes> &tracks)
 
 TEST(TrackReader, FillsEveryFieldFromItsObjectType)
 {
-    SongSpec spec{7, u"Tïtle", u":iPod_Control:Music:F01:A.mp3", u"Album", u"Ärtist", u"Genre", u"MPEG audio file",
+    SongSpec written{7, u"Tïtle", u":iPod_Control:Music:F01:A.mp3", u"Album", u"Ärtist", u"Genre", u"MPEG audio file",
                   u"Comment", u"Rock EQ", u"Composer", u"Grouping"};
-    const TiPad ipad = LoadTracks({track(spec.id, songObjects(spec))});
+    const TiPad ipad = LoadTracks({track(written.id, songObjects(written))});
 
     ASSERT_EQ(ipad.GetSongCount(), 1);
     const TSong song = ipad.GetSong(0);
     EXPECT_EQ(song.SongId, 7);
-    EXPECT_EQ(song.Title, spec.title);
-    EXPECT_EQ(song.Location, spec.location);
-    EXPECT_EQ(song.Album, spec.album);
-    EXPECT_EQ(song.Artist, spec.artist);
-    EXPECT_EQ(song.Genre, spec.genre);
-    EXPECT_EQ(song.FileType, spec.fileType);
+    EXPECT_EQ(song.Title, written.title);
+    EXPECT_EQ(song.Location, written.location);
+    EXPECT_EQ(song.Album, written.album);
+    EXPECT_EQ(song.Artist, written.artist);
+    EXPECT_EQ(song.Genre, written.genre);
+    EXPECT_EQ(song.FileType, written.fileType);
     EXPECT_EQ(song.Comment, u"Comment"); // type 8
     EXPECT_EQ(song.EQSetting, u"Rock EQ"); // type 7
-    EXPECT_EQ(song.Composer, spec.composer);
-    EXPECT_EQ(song.Grouping, spec.grouping);
+    EXPECT_EQ(song.Composer, written.composer);
+    EXPECT_EQ(song.Grouping, written.grouping);
     EXPECT_TRUE(song.SizeText.empty());
 }
 

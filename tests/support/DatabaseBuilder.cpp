@@ -206,11 +206,11 @@ Bytes plainDatabase(const LibrarySpec &library)
         masterItems.push_back(playlistItem(song.id));
     }
     std::vector<Bytes> playlists{playlist(u"Library", masterItems, true)};
-    for (const PlaylistSpec &spec : library.playlists) {
+    for (const PlaylistSpec &described : library.playlists) {
         std::vector<Bytes> items;
-        for (std::int32_t id : spec.items)
+        for (std::int32_t id : described.items)
             items.push_back(playlistItem(id));
-        playlists.push_back(playlist(spec.name, items));
+        playlists.push_back(playlist(described.name, items));
     }
     return database({section(1, trackList(tracks)), section(2, playlistList(playlists))});
 }

@@ -1,6 +1,6 @@
 #include "LibraryDump.h"
 
-#include "library/AnsiText.h"
+#include "platform/LocalText.h"
 
 void WriteLibraryDump(const TiPad &ipad, std::ostream &out)
 {
@@ -12,7 +12,7 @@ void WriteLibraryDump(const TiPad &ipad, std::ostream &out)
                                             &song.FileType, &song.Comment, &song.EQSetting, &song.Composer,
                                             &song.Grouping}) {
             line += '\t';
-            line += EscapeField(library::ToAnsi(*field));
+            line += EscapeField(platform::utf16ToLocal(*field));
         }
         line += '\n';
         out << line;
