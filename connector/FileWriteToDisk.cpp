@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "ConnectorGlobals.h"
+#include "DictionaryPairs.h"
 #include "Trace.h"
 #include "platform/WindowMessages.h"
 
@@ -39,17 +40,14 @@ std::optional<std::uint64_t> decimal(const char *text)
 ReportedSize readSize(afc_dictionary *info)
 {
     ReportedSize size;
-    const char *key = nullptr;
-    const char *value = nullptr;
-    while (mobiledevice.AFCKeyValueRead(info, &key, &value) == 0 && key != nullptr && value != nullptr) {
+    readPairsAndClose(info, [&size](const char *key, const char *value) {
         if (std::strstr(key, "size") == nullptr)
-            continue;
+            return;
         if (std::strcmp(value, "0") == 0)
             size.zero = true;
         else if (!size.bytes)
             size.bytes = decimal(value);
-    }
-    mobiledevice.AFCKeyValueClose(info);
+    });
     return size;
 }
 
