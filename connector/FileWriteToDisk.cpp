@@ -1,9 +1,11 @@
 #include "FileWriteToDisk.h"
 
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 #include "ConnectorGlobals.h"
 #include "DictionaryPairs.h"
@@ -23,16 +25,13 @@ struct ReportedSize {
     std::optional<std::uint64_t> bytes; // the size as a number, when it reads as one
 };
 
-std::optional<std::uint64_t> decimal(const char *text)
+// Digits only: no sign, no spaces, nothing after them, no overflow.
+std::optional<std::uint64_t> decimal(std::string_view text)
 {
-    if (*text == '\0')
-        return std::nullopt;
     std::uint64_t value = 0;
-    for (const char *digit = text; *digit != '\0'; ++digit) {
-        if (*digit < '0' || *digit > '9' || value > (UINT64_MAX - 9) / 10)
-            return std::nullopt;
-        value = value * 10 + static_cast<std::uint64_t>(*digit - '0');
-    }
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
     return value;
 }
 
