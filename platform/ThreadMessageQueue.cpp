@@ -145,9 +145,7 @@ void ThreadMessageQueue::readFrom(int fd)
     Connection &connection = *connections_.at(fd);
     for (;;) {
         const auto space = connection.reader.space();
-        const ssize_t count = ::read(fd, space.data(), space.size());
-        if (count < 0 && errno == EINTR)
-            continue;
+        const ssize_t count = unixsocket::receiveSome(fd, space.data(), space.size());
         if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             return;
         if (count <= 0) { // ended before the frame was whole, or failed
