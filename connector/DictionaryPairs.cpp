@@ -2,7 +2,8 @@
 
 #include "ConnectorGlobals.h"
 
-void readPairsAndClose(afc_dictionary *dictionary, const std::function<void(const char *key, const char *value)> &visit)
+void readPairsAndClose(afc_dictionary *dictionary,
+                       const std::function<void(const char *key, const char *value)> &visit)
 {
     const char *key = nullptr;
     const char *value = nullptr;
