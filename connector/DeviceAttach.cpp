@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ConnectorGlobals.h"
+#include "DictionaryPairs.h"
 #include "FileServiceClaim.h"
 #include "FileWriteToDisk.h"
 #include "MainFormChannel.h"
@@ -26,13 +27,10 @@ bool isIPad(afc_connection *connection)
     if (mobiledevice.AFCDeviceInfoOpen(connection, &info) != 0)
         return false;
     bool iPad = false;
-    const char *key = nullptr;
-    const char *value = nullptr;
-    while (mobiledevice.AFCKeyValueRead(info, &key, &value) == 0 && key != nullptr && value != nullptr) {
+    readPairsAndClose(info, [&iPad](const char *key, const char *value) {
         if (std::strstr(key, "Model") != nullptr && std::strstr(value, "iPad") != nullptr)
             iPad = true;
-    }
-    mobiledevice.AFCKeyValueClose(info);
+    });
     return iPad;
 }
 

@@ -1,11 +1,14 @@
 #include "FileWriteToDisk.h"
 
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 #include "ConnectorGlobals.h"
+#include "DictionaryPairs.h"
 #include "Trace.h"
 #include "platform/WindowMessages.h"
 
@@ -22,16 +25,13 @@ struct ReportedSize {
     std::optional<std::uint64_t> bytes; // the size as a number, when it reads as one
 };
 
-std::optional<std::uint64_t> decimal(const char *text)
+// Digits only: no sign, no spaces, nothing after them, no overflow.
+std::optional<std::uint64_t> decimal(std::string_view text)
 {
-    if (*text == '\0')
-        return std::nullopt;
     std::uint64_t value = 0;
-    for (const char *digit = text; *digit != '\0'; ++digit) {
-        if (*digit < '0' || *digit > '9' || value > (UINT64_MAX - 9) / 10)
-            return std::nullopt;
-        value = value * 10 + static_cast<std::uint64_t>(*digit - '0');
-    }
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
     return value;
 }
 
@@ -39,17 +39,14 @@ std::optional<std::uint64_t> decimal(const char *text)
 ReportedSize readSize(afc_dictionary *info)
 {
     ReportedSize size;
-    const char *key = nullptr;
-    const char *value = nullptr;
-    while (mobiledevice.AFCKeyValueRead(info, &key, &value) == 0 && key != nullptr && value != nullptr) {
+    readPairsAndClose(info, [&size](const char *key, const char *value) {
         if (std::strstr(key, "size") == nullptr)
-            continue;
+            return;
         if (std::strcmp(value, "0") == 0)
             size.zero = true;
         else if (!size.bytes)
             size.bytes = decimal(value);
-    }
-    mobiledevice.AFCKeyValueClose(info);
+    });
     return size;
 }
 

@@ -33,32 +33,31 @@ namespace {
 
 constexpr const char *kDeviceLibraryName = "libcorviskdevice.so";
 
-// A copy request that cannot be served now: another copy (or a device
-// notification) is still at work or being answered. After the stop message
-// none is served at all: the loop ends as soon as the handler running then
-// returns, and the requests still waiting fail when the window goes.
-bool copyRequestMustWait(const char *text)
-{
-    return fileservicebusy &&
-           std::holds_alternative<channel::CopyRequest>(channel::parseConnectorRequest(text));
-}
-
 } // namespace
 
 // Handles one text from the main window: a terminate request, a copy request,
-// or anything else, which is ignored. Main thread; nested inside a copy for
-// a terminate request only.
+// or anything else, which is ignored. Main thread, inside the window
+// procedure; nested inside a copy, where only a terminate request is served.
 void dealwith_mainform_msg(const char *text)
 {
-    trace("-1");
     // The request holds its own copies of the paths: the text goes with the
     // message.
     const channel::ConnectorRequest request = channel::parseConnectorRequest(text);
+    const auto *copy = std::get_if<channel::CopyRequest>(&request);
+    // A copy request cannot be served while another copy (or a device
+    // notification) is still at work or being answered: it stays queued.
+    // After the stop message none is served at all: the loop ends as soon as
+    // the handler running then returns, and the requests still waiting fail
+    // when the window goes.
+    if (copy != nullptr && fileservicebusy) {
+        platform::deferMessage();
+        return;
+    }
+    trace("-1");
     if (std::holds_alternative<channel::TerminateRequest>(request)) {
         forceterminate = true;
         return;
     }
-    const auto *copy = std::get_if<channel::CopyRequest>(&request);
     if (copy == nullptr)
         return;
 
@@ -90,10 +89,6 @@ std::intptr_t WindowProcedure(platform::WindowHandle, std::uint32_t message, std
         const char *text = record != nullptr && record->lpData != nullptr
                                ? static_cast<const char *>(record->lpData)
                                : "";
-        if (copyRequestMustWait(text)) {
-            platform::deferMessage();
-            return 0;
-        }
         dealwith_mainform_msg(text);
         return 0;
     }

@@ -60,11 +60,10 @@ std::optional<std::intptr_t> sendFrame(WindowHandle window, const Frame &frame)
     std::array<char, kReplyBytes> reply{};
     std::size_t received = 0;
     while (received < reply.size()) {
-        const ssize_t count = ::recv(connection.get(), reply.data() + received, reply.size() - received, 0);
+        const ssize_t count =
+            unixsocket::receiveSome(connection.get(), reply.data() + received, reply.size() - received);
         if (count > 0)
             received += static_cast<std::size_t>(count);
-        else if (count < 0 && errno == EINTR)
-            continue;
         else if (count < 0 && wouldBlock())
             queue.waitFor(connection.get(), POLLIN);
         else

@@ -56,10 +56,7 @@ WindowHandle ThreadMessageQueue::registerWindow(std::string_view className, std:
     endpoint->listener = std::move(created->listener);
     endpoint->procedure = std::move(procedure);
     const int fd = endpoint->listener.get();
-    epoll_event event{};
-    event.events = EPOLLIN;
-    event.data.fd = fd;
-    if (::epoll_ctl(poller_.get(), EPOLL_CTL_ADD, fd, &event) != 0) {
+    if (!watch(fd)) {
         ::unlink(endpoint->path.c_str());
         return 0;
     }
@@ -96,12 +93,12 @@ bool ThreadMessageQueue::destroyWindow(WindowHandle window)
     return true;
 }
 
-void ThreadMessageQueue::watch(int fd)
+bool ThreadMessageQueue::watch(int fd)
 {
     epoll_event event{};
     event.events = EPOLLIN;
     event.data.fd = fd;
-    ::epoll_ctl(poller_.get(), EPOLL_CTL_ADD, fd, &event);
+    return ::epoll_ctl(poller_.get(), EPOLL_CTL_ADD, fd, &event) == 0;
 }
 
 void ThreadMessageQueue::unwatch(int fd)
@@ -148,9 +145,7 @@ void ThreadMessageQueue::readFrom(int fd)
     Connection &connection = *connections_.at(fd);
     for (;;) {
         const auto space = connection.reader.space();
-        const ssize_t count = ::read(fd, space.data(), space.size());
-        if (count < 0 && errno == EINTR)
-            continue;
+        const ssize_t count = unixsocket::receiveSome(fd, space.data(), space.size());
         if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             return;
         if (count <= 0) { // ended before the frame was whole, or failed

@@ -74,7 +74,7 @@ private:
     bool dispatchOne();
     void dispatch(const std::shared_ptr<Message> &message);
     void remove(const Message *message);
-    void watch(int fd);
+    bool watch(int fd); // false when the poller refuses fd
     void unwatch(int fd);
 
     FileDescriptor poller_; // epoll over listeners and incoming connections

@@ -85,4 +85,13 @@ ssize_t sendSome(int fd, const char *data, std::size_t size)
     return sent;
 }
 
+ssize_t receiveSome(int fd, char *data, std::size_t size)
+{
+    ssize_t received;
+    do
+        received = ::recv(fd, data, size, 0);
+    while (received < 0 && errno == EINTR);
+    return received;
+}
+
 } // namespace platform::unixsocket

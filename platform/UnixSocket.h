@@ -28,4 +28,8 @@ std::optional<uid_t> peerUid(int fd);
 // send() that never raises SIGPIPE. Returns bytes sent, or -1 with errno.
 ssize_t sendSome(int fd, const char *data, std::size_t size);
 
+// recv() that is retried when a signal interrupts it. Returns bytes received,
+// 0 at the peer's end, or -1 with errno.
+ssize_t receiveSome(int fd, char *data, std::size_t size);
+
 } // namespace platform::unixsocket
