@@ -11,11 +11,13 @@
 #include <string_view>
 #include <variant>
 
+#include "platform/WindowMessages.h"
+
 namespace channel {
 
 // Message numbers and the stop message.
-inline constexpr std::uint32_t kCopyDataMessage = 0x4A; // WM_COPYDATA
-inline constexpr std::uint32_t kDestroyMessage = 2;     // WM_DESTROY
+inline constexpr std::uint32_t kCopyDataMessage = platform::WM_COPYDATA;
+inline constexpr std::uint32_t kDestroyMessage = platform::WM_DESTROY;
 inline constexpr std::uintptr_t kStopWParam = 1;
 inline constexpr std::intptr_t kStopLParam = 1;
 // dwData of every message in both directions.
