@@ -46,7 +46,7 @@ inline constexpr std::int32_t kDatabaseHeaderFields = 24;
 // Walks the sections that the database header of image announces. A header
 // shorter than its own fields yields no sections; the walk stops quietly at
 // the first section that is malformed or runs past the end of the image,
-// keeping the sections met before it.
+// keeping the sections met before it. Thread-safe, as is ReadRecordList.
 SectionTable WalkSections(const ByteReader &image);
 
 } // namespace library
