@@ -99,10 +99,11 @@ int main()
     {
         const LibrarySpec library = MakeLibrary();
         const Bytes plain = plainDatabase(library);
+        const Bytes compressed = compress(plain);
         writeFile(plainFile, plain);
-        writeFile(compressedFile, compress(plain));
+        writeFile(compressedFile, compressed);
         std::printf("database: %d songs, %d playlists; plain %.1f MB, compressed %.1f MB\n", kSongs, kPlaylists,
-                    plain.size() / 1e6, compress(plain).size() / 1e6);
+                    plain.size() / 1e6, compressed.size() / 1e6);
     }
 
     TiPad ipad;

@@ -1,5 +1,7 @@
 #include "PlaylistReader.h"
 
+#include "DataObject.h"
+
 #include "platform/LocalText.h"
 
 #include <string_view>
@@ -8,7 +10,6 @@ namespace library {
 namespace {
 
 constexpr std::int32_t kPlaylistFields = 24; // lengths at 4 and 8, item count 16, master flag 20
-constexpr std::int32_t kObjectFields = 16;   // total length 8, type 12
 constexpr std::int32_t kItemFields = 28;     // total length 8, track id 24
 constexpr std::int32_t kMasterPlaylist = 1;
 constexpr std::int32_t kTitleType = 1;
@@ -24,7 +25,7 @@ std::int64_t ReadPlaylistChildren(const ByteReader &image, std::int64_t child, s
         const std::int32_t totalLength = image.int32At(child + 8);
         if (image.int32At(child + 12) == kTitleType) {
             std::u16string title;
-            image.utf16At(child + 40, image.int32At(child + 28), title);
+            ReadObjectString(image, child, &title);
             playlist.Name = platform::utf16ToLocal(title);
         }
         child = ByteReader::next(child, totalLength, kObjectFields);

@@ -45,8 +45,9 @@ inline constexpr std::int32_t kDatabaseHeaderFields = 24;
 
 // Walks the sections that the database header of image announces. A header
 // shorter than its own fields yields no sections; the walk stops quietly at
-// the first section that is malformed or runs past the end of the image,
-// keeping the sections met before it.
+// the first section whose fields run past the end of the image, or after the
+// first whose total length cannot reach past its own fields, keeping the
+// sections whose fields it read. Thread-safe, as is ReadRecordList.
 SectionTable WalkSections(const ByteReader &image);
 
 } // namespace library

@@ -1,14 +1,13 @@
 #include "TrackReader.h"
 
+#include "DataObject.h"
+
 #include <array>
 
 namespace library {
 namespace {
 
 constexpr std::int32_t kTrackFields = 20;        // lengths at 4 and 8, object count 12, id 16
-constexpr std::int32_t kObjectFields = 16;       // total length 8, type 12
-constexpr std::int32_t kStringLengthOffset = 28;
-constexpr std::int32_t kStringOffset = 40;
 constexpr std::int32_t kLowestStringType = 1;
 constexpr std::int32_t kHighestStringType = 14;
 // A larger non-string object ends the track's object walk (format quirk).
@@ -51,14 +50,10 @@ void ReadTrackObjects(const ByteReader &image, std::int64_t object, std::int32_t
         const std::int32_t type = image.int32At(object + 12);
         std::int64_t next;
         if (type >= kLowestStringType && type <= kHighestStringType) {
-            const std::int32_t byteLength = image.int32At(object + kStringLengthOffset);
-            if (auto field = FieldForType(type))
-                image.utf16At(object + kStringOffset, byteLength, song.*field);
-            else
-                image.requireRange(object + kStringOffset, byteLength);
             // The next object follows the string bytes directly; the
             // object's own total length is not consulted for strings.
-            next = object + kStringOffset + byteLength;
+            const auto field = FieldForType(type);
+            next = ReadObjectString(image, object, field ? &(song.*field) : nullptr);
         } else if (totalLength > kLargestSkippedObject) {
             return;
         } else {

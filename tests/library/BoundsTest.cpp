@@ -86,6 +86,15 @@ Bytes Pl(const char16_t *name, const Patches &patches = {}, const Patches &itemP
 
 const std::vector<Bytes> kTwoTracks{track(1, {Title(u"a")}), track(2, {Title(u"b")})};
 
+// Two tracks and one playlist, with one field of the database header or of
+// the first section overwritten.
+Bytes PatchedDb(std::int32_t offset, std::int32_t value)
+{
+    Bytes db = Db(kTwoTracks, {Pl(u"P")});
+    patch(db, offset, value);
+    return db;
+}
+
 class Damage : public testing::TestWithParam<DamageCase> {};
 
 TEST_P(Damage, StopsWithTheCompleteRecords)
@@ -106,12 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"AbsurdObjectCount",
                    [] { return Db({track(1, {Title(u"a")}), track(2, {Title(u"b")}, {{12, INT_MAX}})}, {}); }, 1, 0},
         DamageCase{"AbsurdSectionCount",
-                   [] {
-                       Bytes db = Db(kTwoTracks, {Pl(u"P")});
-                       patch(db, 20, INT_MAX);
-                       return db;
-                   },
-                   2, 1},
+                   [] { return PatchedDb(20, INT_MAX); }, 2, 1},
         DamageCase{"NegativeItemCount", [] { return Db(kTwoTracks, {Pl(u"P"), Pl(u"Q", {{16, -1}})}); }, 2, 1},
         DamageCase{"AbsurdItemCount", [] { return Db(kTwoTracks, {Pl(u"P"), Pl(u"Q", {{16, INT_MAX}})}); }, 2, 1},
         DamageCase{"AbsurdPlaylistCount", [] { return Db(kTwoTracks, {Pl(u"P")}, {}, {{8, INT_MAX}}); }, 2, 1}),
@@ -137,40 +141,15 @@ INSTANTIATE_TEST_SUITE_P(
                    [] { return Db({track(1, {Title(u"a")}), track(2, {plainObject(52, 24, {{8, -24}})})}, {}); }, 1,
                    0},
         DamageCase{"DatabaseHeaderLengthZero",
-                   [] {
-                       Bytes db = Db(kTwoTracks, {Pl(u"P")});
-                       patch(db, 4, 0);
-                       return db;
-                   },
-                   0, 0},
+                   [] { return PatchedDb(4, 0); }, 0, 0},
         DamageCase{"DatabaseHeaderLengthNegative",
-                   [] {
-                       Bytes db = Db(kTwoTracks, {Pl(u"P")});
-                       patch(db, 4, -188);
-                       return db;
-                   },
-                   0, 0},
+                   [] { return PatchedDb(4, -188); }, 0, 0},
         DamageCase{"DatabaseHeaderLengthPastTheEnd",
-                   [] {
-                       Bytes db = Db(kTwoTracks, {Pl(u"P")});
-                       patch(db, 4, INT_MAX);
-                       return db;
-                   },
-                   0, 0},
+                   [] { return PatchedDb(4, INT_MAX); }, 0, 0},
         DamageCase{"SectionLengthZeroEndsTheWalk",
-                   [] {
-                       Bytes db = Db(kTwoTracks, {Pl(u"P")});
-                       patch(db, 0xBC + 8, 0);
-                       return db;
-                   },
-                   2, 0},
+                   [] { return PatchedDb(0xBC + 8, 0); }, 2, 0},
         DamageCase{"SectionHeaderLengthNegative",
-                   [] {
-                       Bytes db = Db(kTwoTracks, {Pl(u"P")});
-                       patch(db, 0xBC + 4, -100000);
-                       return db;
-                   },
-                   0, 1},
+                   [] { return PatchedDb(0xBC + 4, -100000); }, 0, 1},
         DamageCase{"ItemLengthZero", [] { return Db(kTwoTracks, {Pl(u"P"), Pl(u"Q", {}, {{8, 0}})}); }, 2, 1},
         DamageCase{"PlaylistHeaderLengthNegative", [] { return Db(kTwoTracks, {Pl(u"P"), Pl(u"Q", {{4, -0x6C}})}); },
                    2, 1},

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
 using namespace testsupport;
 
 namespace {
@@ -147,10 +145,7 @@ TEST(InflateRemainder, GrowsToTheExactInflatedLengthAndIgnoresTrailingBytes)
     Bytes original(3'000'000, 0);
     for (std::size_t i = 0; i < original.size(); i += 997)
         original[i] = static_cast<std::uint8_t>(i);
-    uLongf packedSize = compressBound(original.size());
-    Bytes packed(packedSize);
-    ASSERT_EQ(compress2(packed.data(), &packedSize, original.data(), original.size(), 9), Z_OK);
-    packed.resize(packedSize);
+    Bytes packed = zlibStream(original, 9);
     packed.insert(packed.end(), {1, 2, 3});
 
     Bytes target{0xAA, 0xBB};
@@ -166,11 +161,7 @@ TEST(InflateRemainder, EmptyInputAppendsNothingAndOversizedOutputFails)
     library::InflateRemainder({}, target, 10);
     EXPECT_EQ(target, Bytes{1});
 
-    Bytes zeros(100'000, 0);
-    uLongf packedSize = compressBound(zeros.size());
-    Bytes packed(packedSize);
-    ASSERT_EQ(compress2(packed.data(), &packedSize, zeros.data(), zeros.size(), 9), Z_OK);
-    packed.resize(packedSize);
+    const Bytes packed = zlibStream(Bytes(100'000, 0), 9);
     EXPECT_THROW(library::InflateRemainder(packed, target, 50'000), TDecompressionError);
     EXPECT_EQ(target, Bytes{1});
 }

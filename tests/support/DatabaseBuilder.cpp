@@ -159,18 +159,23 @@ Bytes database(const std::vector<Bytes> &sections, const Patches &patches)
     return bytes;
 }
 
+Bytes zlibStream(std::span<const std::uint8_t> data, int level)
+{
+    uLongf packedSize = compressBound(static_cast<uLong>(data.size()));
+    Bytes packed(packedSize);
+    if (compress2(packed.data(), &packedSize, data.data(), static_cast<uLong>(data.size()), level) != Z_OK)
+        throw std::runtime_error("compress2 failed");
+    packed.resize(packedSize);
+    return packed;
+}
+
 Bytes compress(const Bytes &plainDatabase)
 {
     std::int32_t headerLength = 0;
     std::memcpy(&headerLength, plainDatabase.data() + 4, 4);
-    const auto header = static_cast<std::size_t>(headerLength);
-    uLongf packedSize = compressBound(static_cast<uLong>(plainDatabase.size() - header));
-    Bytes bytes(plainDatabase.begin(), plainDatabase.begin() + static_cast<std::ptrdiff_t>(header));
-    bytes.resize(header + packedSize);
-    if (compress2(bytes.data() + header, &packedSize, plainDatabase.data() + header,
-                  static_cast<uLong>(plainDatabase.size() - header), Z_DEFAULT_COMPRESSION) != Z_OK)
-        throw std::runtime_error("compress2 failed");
-    bytes.resize(header + packedSize);
+    const auto header = std::span(plainDatabase).first(static_cast<std::size_t>(headerLength));
+    Bytes bytes(header.begin(), header.end());
+    append(bytes, zlibStream(std::span(plainDatabase).subspan(header.size()), Z_DEFAULT_COMPRESSION));
     return bytes;
 }
 

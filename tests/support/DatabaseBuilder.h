@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,8 +46,11 @@ Bytes section(std::int32_t type, const Bytes &child, const Patches &patches = {}
 // The database header (0xBC bytes, section count at 20) followed by sections.
 Bytes database(const std::vector<Bytes> &sections, const Patches &patches = {});
 
+// data as one zlib stream (header, deflate data, Adler-32) at the given zlib
+// compression level (0 to 9, or -1 for zlib's default).
+Bytes zlibStream(std::span<const std::uint8_t> data, int level);
 // The compressed form of a plain database: its header as is, the rest as one
-// zlib stream.
+// zlib stream at zlib's default level.
 Bytes compress(const Bytes &plainDatabase);
 
 // Writes value little-endian at offset, growing nothing (offset must lie inside).

@@ -11,6 +11,7 @@
 // EQSetting, Composer, Grouping), then one line per playlist ("PL", Name,
 // item ids joined by commas); fields separated by tabs, UTF-8, with
 // backslash, tab, newline and carriage return written as \\, \t, \n, \r.
+// Runs on the thread that owns ipad; writes to out, which the caller owns.
 void WriteLibraryDump(const TiPad &ipad, std::ostream &out);
 
 // A field with backslash, tab, newline and carriage return escaped.
