@@ -15,7 +15,7 @@
 
 #include "MainWindowStandIn.h"
 #include "SimDeviceWriter.h"
-#include "TemporaryFolder.h"
+#include "support/TempFolder.h"
 
 // The real corvisklink in a temporary program folder of its own, with the
 // simulated device library beside it and devices/ for simulated iPads, a
@@ -66,7 +66,7 @@ protected:
     // show on disk, such as a copy's local file appearing.
     static bool waitUntil(const std::function<bool()> &done);
 
-    TemporaryFolder root;
+    testsupport::TempFolder root;
     const std::filesystem::path programFolder;
     const std::filesystem::path outFolder;
     devicelib::SimDeviceWriter writer;

@@ -8,7 +8,7 @@
 
 #include "DeviceResult.h"
 #include "DeviceRoot.h"
-#include "platform/TemporaryFolder.h"
+#include "support/TempFolder.h"
 
 using devicelib::DeviceRoot;
 
@@ -53,7 +53,7 @@ protected:
         std::filesystem::create_directory_symlink("/etc", folder / "root/system");
     }
 
-    TemporaryFolder folder;
+    testsupport::TempFolder folder;
 };
 
 TEST_P(DeviceRootTest, OpensInsideTheRootOnly)

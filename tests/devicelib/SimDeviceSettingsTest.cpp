@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "SimDeviceSettings.h"
-#include "platform/TemporaryFolder.h"
+#include "support/TempFolder.h"
 
 using devicelib::SimDeviceSettings;
 using Mode = SimDeviceSettings::Mode;
@@ -51,7 +51,7 @@ protected:
         return SimDeviceSettings::read(folder / "device.ini");
     }
 
-    TemporaryFolder folder;
+    testsupport::TempFolder folder;
 };
 
 TEST_F(SimDeviceSettingsTest, ReadsValuesAndFallsBackToDefaults)

@@ -8,7 +8,7 @@
 #include "DeviceLibrary.h"
 #include "NotificationRecorder.h"
 #include "SimDeviceWriter.h"
-#include "platform/TemporaryFolder.h"
+#include "support/TempFolder.h"
 
 // A temporary program folder holding a copy of the simulated device library
 // (loaded from there, so devices/ beside it is what it serves), a writer of
@@ -34,7 +34,7 @@ protected:
     // The whole file read in reads of chunk bytes; throws when a read fails.
     std::string readWhole(afc_connection *connection, const char *path, std::uint32_t chunk);
 
-    TemporaryFolder programFolder;
+    testsupport::TempFolder programFolder;
     devicelib::SimDeviceWriter writer{programFolder.path()};
     NotificationRecorder recorder;
     std::unique_ptr<DeviceLibrary> library;

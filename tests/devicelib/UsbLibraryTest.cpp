@@ -10,7 +10,7 @@
 #include "DeviceLibrary.h"
 #include "FakeUsbmuxd.h"
 #include "NotificationRecorder.h"
-#include "platform/TemporaryFolder.h"
+#include "support/TempFolder.h"
 
 class UsbLibraryTest : public ::testing::Test {
 protected:
@@ -22,7 +22,7 @@ protected:
     }
     ~UsbLibraryTest() override { ::unsetenv("USBMUXD_SOCKET_ADDRESS"); }
 
-    TemporaryFolder folder;
+    testsupport::TempFolder folder;
     DeviceLibrary library{CORVISK_USB_LIBRARY};
     NotificationRecorder recorder;
 };

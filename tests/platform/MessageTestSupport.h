@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TemporaryFolder.h"
+#include "support/TempFolder.h"
 #include "platform/WindowMessages.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +34,7 @@ protected:
     }
 
 private:
-    TemporaryFolder runtime_;
+    testsupport::TempFolder runtime_;
     std::vector<platform::WindowHandle> ownWindows_;
 };
 

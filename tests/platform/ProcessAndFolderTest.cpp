@@ -1,4 +1,4 @@
-#include "TemporaryFolder.h"
+#include "support/TempFolder.h"
 #include "platform/ProcessStarter.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RegistryKey.h"
@@ -42,7 +42,7 @@ TEST(ProgramFolder, HasExactlyOneTrailingSeparator)
 
 TEST(ProcessStarter, StartsDetachedInTheWorkingFolder)
 {
-    TemporaryFolder folder;
+    testsupport::TempFolder folder;
     const auto script = folder / "program";
     const auto work = folder / "work";
     std::filesystem::create_directory(work);
@@ -80,7 +80,7 @@ protected:
         else
             ::unsetenv("XDG_CONFIG_HOME");
     }
-    TemporaryFolder config_;
+    testsupport::TempFolder config_;
     std::optional<std::string> saved_;
 };
 

@@ -1,6 +1,6 @@
 #include "platform/ProfileFile.h"
 
-#include "TemporaryFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +60,7 @@ class ProfileFileRead : public testing::TestWithParam<StringCase> {};
 
 TEST_P(ProfileFileRead, String)
 {
-    TemporaryFolder folder;
+    testsupport::TempFolder folder;
     writeText(folder / "a.ini", kSample);
     const auto &c = GetParam();
     EXPECT_EQ(ProfileFile(folder / "a.ini").readString(c.section, c.key, "default"), c.expected);
@@ -91,7 +91,7 @@ class ProfileFileInteger : public testing::TestWithParam<IntegerCase> {};
 
 TEST_P(ProfileFileInteger, Integer)
 {
-    TemporaryFolder folder;
+    testsupport::TempFolder folder;
     writeText(folder / "a.ini", kSample);
     const auto &c = GetParam();
     EXPECT_EQ(ProfileFile(folder / "a.ini").readInteger("COLWIDTH", c.key, 80), c.expected) << c.key;
@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProfileFileInteger,
 
 TEST(ProfileFile, KeysInFileOrderAsSpelled)
 {
-    TemporaryFolder folder;
+    testsupport::TempFolder folder;
     writeText(folder / "a.ini", kSample);
     const ProfileFile file(folder / "a.ini");
     EXPECT_EQ(file.keys("visible"), (std::vector<std::string>{"SearchBox", "AlbumList", "Quoted", "Single", "Half"}));
@@ -132,7 +132,7 @@ class ProfileFileWrite : public testing::TestWithParam<WriteCase> {};
 
 TEST_P(ProfileFileWrite, KeepsEveryOtherLine)
 {
-    TemporaryFolder folder;
+    testsupport::TempFolder folder;
     const auto &c = GetParam();
     const auto path = folder / "a.ini";
     if (c.before)
@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ProfileFile, RoundTripKeepsCommentsSectionsAndSpacing)
 {
-    TemporaryFolder folder;
+    testsupport::TempFolder folder;
     const auto path = folder / "a.ini";
     writeText(path, kSample);
     ProfileFile file(path);
@@ -180,7 +180,7 @@ TEST(ProfileFile, RoundTripKeepsCommentsSectionsAndSpacing)
 
 TEST(ProfileFile, MissingFileReadsEmptyAndFailedSaveKeepsValue)
 {
-    TemporaryFolder folder;
+    testsupport::TempFolder folder;
     ProfileFile file(folder / "no-such-folder" / "a.ini");
     EXPECT_EQ(file.readInteger("A", "x", 80), 80);
     EXPECT_FALSE(file.writeInteger("A", "x", 5));
@@ -190,7 +190,7 @@ TEST(ProfileFile, MissingFileReadsEmptyAndFailedSaveKeepsValue)
 
 TEST(ProfileFile, SaveKeepsPermissionsAndLeavesNoTemporaryFile)
 {
-    TemporaryFolder folder;
+    testsupport::TempFolder folder;
     const auto path = folder / "a.ini";
     writeText(path, "[A]\n");
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace testsupport {
 
@@ -14,6 +15,7 @@ public:
     TempFolder &operator=(const TempFolder &) = delete;
 
     const std::filesystem::path &path() const { return path_; }
+    std::filesystem::path operator/(const std::string &name) const { return path_ / name; }
     // The folder with a trailing separator, as a data folder is given.
     std::string withSeparator() const { return path_.string() + "/"; }
 
