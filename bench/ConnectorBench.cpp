@@ -23,6 +23,7 @@
 #include "SimDeviceWriter.h"
 #include "channel/Channel.h"
 #include "platform/WindowMessages.h"
+#include "support/TempFolder.h"
 
 extern char **environ;
 
@@ -91,17 +92,13 @@ class Bench {
 public:
     Bench()
     {
-        char pattern[] = "/tmp/corvisk-bench-XXXXXX";
-        if (!::mkdtemp(pattern))
-            throw std::runtime_error("mkdtemp failed");
-        root_ = pattern;
-        program_ = root_ / "program";
-        out_ = root_ / "out";
+        program_ = root_.path() / "program";
+        out_ = root_.path() / "out";
         fs::create_directories(program_ / "devices");
         fs::create_directories(out_);
         fs::copy_file(CONNECTOR_PROGRAM, program_ / "corvisklink");
         fs::copy_file(SIM_DEVICE_LIBRARY, program_ / "libcorviskdevice.so");
-        ::setenv("CORVISK_RUNTIME_DIR", (root_ / "runtime").c_str(), 1);
+        ::setenv("CORVISK_RUNTIME_DIR", (root_.path() / "runtime").c_str(), 1);
     }
     ~Bench()
     {
@@ -111,8 +108,6 @@ public:
                                       channel::kStopLParam);
             ::waitpid(connector_, nullptr, 0);
         }
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
     }
 
     fs::path deviceFile(const std::string &devicePath) const { return program_ / "devices/bench/root" / devicePath.substr(1); }
@@ -149,7 +144,8 @@ private:
         return platform::findWindow(channel::kConnectorClass, channel::kConnectorTitle);
     }
 
-    fs::path root_, program_, out_;
+    testsupport::TempFolder root_; // removed with everything in it
+    fs::path program_, out_;
     platform::WindowHandle mainWindow_ = 0;
     pid_t connector_ = -1;
     int replies_ = 0;
