@@ -40,7 +40,8 @@ struct Tplaylist {
 //
 // Threading: none of its own; create, load and query it on one thread.
 // Ownership: owns its songs and playlists. Every query returns an independent
-// copy, so callers cannot change the library through what they receive.
+// copy, so callers cannot change the library through what they receive; the
+// span views are read-only and end with the next load.
 // A load either replaces the whole library or, when it finds no data or
 // throws, leaves it exactly as it was.
 class TiPad {
@@ -81,6 +82,10 @@ public:
     std::vector<std::string> GetPlaylistNames() const; // empty names included
 
     std::int32_t GetPlaylistCount() const;
+    // Read-only views of the whole library in database order, for views and
+    // filters that must not copy 100,000 songs. Valid until the next load.
+    std::span<const TSong> GetSongs() const { return Songs; }
+    std::span<const Tplaylist> GetPlaylists() const { return Playlists; }
     // Throws std::out_of_range for an index outside 0 .. GetPlaylistCount() - 1.
     Tplaylist GetPlaylist(std::int32_t index) const;
 
