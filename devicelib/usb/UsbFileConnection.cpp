@@ -122,13 +122,15 @@ int UsbFileConnection::read(afc_file_ref ref, void *buffer, std::uint32_t *lengt
     if (!usable())
         return kDeviceGone;
     uint32_t bytesRead = 0;
+    // The end of a file is a read of 0 bytes. AFC_E_END_OF_DATA is what newer
+    // libimobiledevice reports for a packet cut short: an error like any other.
     const afc_error_t error = afc_file_read(client_, ref, static_cast<char *>(buffer), *length, &bytesRead);
-    if (error == AFC_E_END_OF_DATA) {
-        *length = 0;
-        return kSuccess;
-    }
     if (error != AFC_E_SUCCESS)
         return toResult(error);
+    // 1.3.0 can report success with bytes that are not the file's when the
+    // cable goes in the middle of a packet.
+    if (!usable())
+        return kDeviceGone;
     *length = bytesRead;
     return kSuccess;
 }

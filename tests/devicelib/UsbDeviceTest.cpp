@@ -1,0 +1,155 @@
+// The USB build against a stand-in usbmuxd whose devices answer as iPads do:
+// lockdownd sessions (in the clear or over TLS), the media file service, and
+// the faults a real iPad and cable produce.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "DeviceLibrary.h"
+#include "FakeUsbmuxd.h"
+#include "NotificationRecorder.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+constexpr const char *kSongPath = "/iTunes_Control/Music/F00/song.mp3";
+constexpr std::uint32_t kChunkBytes = 1024 * 1024;
+
+} // namespace
+
+class UsbDeviceTest : public ::testing::Test {
+protected:
+    UsbDeviceTest()
+    {
+        ::setenv("USBMUXD_SOCKET_ADDRESS", ("UNIX:" + (folder / "usbmuxd").string()).c_str(), 1);
+        iPad.files[kSongPath] = std::string(3 * 1024 * 1024 + 17, 'a');
+    }
+    ~UsbDeviceTest() override { ::unsetenv("USBMUXD_SOCKET_ADDRESS"); }
+
+    void SetUp() override
+    {
+        ASSERT_EQ(library.AMDeviceNotificationSubscribe(&NotificationRecorder::onNotification, 0, 0, &recorder,
+                                                        &subscription),
+                  0);
+        ASSERT_TRUE(usbmuxd.acceptListener());
+    }
+    void TearDown() override
+    {
+        if (subscription != nullptr) {
+            EXPECT_EQ(library.AMDeviceNotificationUnsubscribe(subscription), 0);
+        }
+    }
+
+    // What the connector does with an attached device before it serves
+    // copies: connect, check the pairing, start a session.
+    bool startSession(am_device *device)
+    {
+        return library.AMDeviceConnect(device) == 0 && library.AMDeviceIsPaired(device) != 0 &&
+               library.AMDeviceValidatePairing(device) == 0 && library.AMDeviceStartSession(device) == 0;
+    }
+
+    // The media file service of a device with a session; null if it fails.
+    afc_connection *openFileService(am_device *device)
+    {
+        std::uint32_t service = 0;
+        afc_connection *connection = nullptr;
+        if (library.AMDeviceStartService(device, library.CFStringMakeConstantString("com.apple.afc"), &service,
+                                         nullptr) != 0 ||
+            library.AFCConnectionOpen(service, 0, &connection) != 0)
+            return nullptr;
+        return connection;
+    }
+
+    // An attached iPad's media file service, as the connector opens it.
+    afc_connection *attachAndOpenFileService()
+    {
+        usbmuxd.attach(iPad);
+        am_device *device = recorder.nextAttach();
+        return device != nullptr && startSession(device) ? openFileService(device) : nullptr;
+    }
+
+    // Reads a whole file in chunks as the connector does; false at the first
+    // failed read.
+    bool readFile(afc_connection *connection, const char *path, std::string &content)
+    {
+        afc_file_ref file = 0;
+        if (library.AFCFileRefOpen(connection, path, AFC_FILE_MODE_READ, &file) != 0)
+            return false;
+        std::string chunk(kChunkBytes, '\0');
+        bool ok = true;
+        for (;;) {
+            std::uint32_t length = static_cast<std::uint32_t>(chunk.size());
+            if (library.AFCFileRefRead(connection, file, chunk.data(), &length) != 0) {
+                ok = false;
+                break;
+            }
+            if (length == 0)
+                break;
+            content.append(chunk, 0, length);
+        }
+        library.AFCFileRefClose(connection, file);
+        return ok;
+    }
+
+    // Opens the song on an attached iPad and reads it in 1 MiB chunks: the
+    // result of the second read, the first having succeeded.
+    int secondReadOfTheSong()
+    {
+        afc_connection *connection = attachAndOpenFileService();
+        afc_file_ref file = 0;
+        if (connection == nullptr || library.AFCFileRefOpen(connection, kSongPath, AFC_FILE_MODE_READ, &file) != 0) {
+            ADD_FAILURE() << "the song does not open";
+            return 0;
+        }
+        std::string chunk(kChunkBytes, '\0');
+        std::uint32_t length = kChunkBytes;
+        EXPECT_EQ(library.AFCFileRefRead(connection, file, chunk.data(), &length), 0);
+        length = kChunkBytes;
+        const int result = library.AFCFileRefRead(connection, file, chunk.data(), &length);
+        library.AFCFileRefClose(connection, file);
+        library.AFCConnectionClose(connection);
+        return result;
+    }
+
+    testsupport::TempFolder folder;
+    FakeUsbmuxdDevice iPad;
+    FakeUsbmuxd usbmuxd{folder / "usbmuxd"};
+    DeviceLibrary library{CORVISK_USB_LIBRARY};
+    NotificationRecorder recorder;
+    am_device_notification *subscription = nullptr;
+};
+
+TEST_F(UsbDeviceTest, PairedIPadServesItsFiles)
+{
+    afc_connection *connection = attachAndOpenFileService();
+    ASSERT_NE(connection, nullptr);
+
+    std::string content;
+    EXPECT_TRUE(readFile(connection, kSongPath, content));
+    EXPECT_TRUE(content == iPad.files[kSongPath]) << content.size() << " bytes read";
+    EXPECT_EQ(library.AFCConnectionClose(connection), 0);
+}
+
+// Newer libimobiledevice reports a packet cut short as the end of data.
+TEST_F(UsbDeviceTest, EndOfDataInTheMiddleOfAFileIsAFailedRead)
+{
+    iPad.readAnswer = [](int read) {
+        return read == 1 ? FakeUsbmuxdDevice::ReadAnswer::EndOfData : FakeUsbmuxdDevice::ReadAnswer::Data;
+    };
+    EXPECT_NE(secondReadOfTheSong(), 0);
+}
+
+// libimobiledevice 1.3.0 can report success with wrong bytes when the cable
+// goes in the middle of a packet.
+TEST_F(UsbDeviceTest, ReadThatEndsAfterTheDeviceWentIsAFailedRead)
+{
+    iPad.readAnswer = [this](int read) {
+        if (read != 1)
+            return FakeUsbmuxdDevice::ReadAnswer::Data;
+        usbmuxd.detach(iPad.id, false);
+        EXPECT_NE(recorder.nextDetach(), nullptr);
+        return FakeUsbmuxdDevice::ReadAnswer::Garbage;
+    };
+    EXPECT_NE(secondReadOfTheSong(), 0);
+}
