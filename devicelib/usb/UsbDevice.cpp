@@ -5,6 +5,8 @@
 
 #include "../DeviceResult.h"
 #include "PairRecord.h"
+#include "SigpipeGuard.h"
+#include "UsbLog.h"
 
 namespace devicelib {
 
@@ -16,26 +18,39 @@ UsbDevice::UsbDevice(std::string udid) : udid_(std::move(udid)) {}
 
 UsbDevice::~UsbDevice()
 {
-    if (lockdown_ != nullptr)
-        lockdownd_client_free(lockdown_);
+    const SigpipeGuard guard;
+    endLockdown();
     if (device_ != nullptr)
         idevice_free(device_);
 }
 
+void UsbDevice::markDetached()
+{
+    attached_ = false;
+    waitingForUnlock_ = false;
+    const SigpipeGuard guard;
+    std::lock_guard lock(mutex_);
+    endLockdown();
+}
+
 int UsbDevice::connect()
 {
+    const SigpipeGuard guard;
     std::lock_guard lock(mutex_);
     if (!attached_)
         return kDeviceGone;
     if (lockdown_ != nullptr)
         return kSuccess;
 
-    idevice_t device = nullptr;
-    if (idevice_new_with_options(&device, udid_.c_str(), IDEVICE_LOOKUP_USBMUX) != IDEVICE_E_SUCCESS)
+    if (device_ == nullptr &&
+        idevice_new_with_options(&device_, udid_.c_str(), IDEVICE_LOOKUP_USBMUX) != IDEVICE_E_SUCCESS) {
+        device_ = nullptr;
         return kDeviceGone;
+    }
     lockdownd_client_t lockdown = nullptr;
-    if (lockdownd_client_new(device, &lockdown, kLockdownLabel) != LOCKDOWN_E_SUCCESS) {
-        idevice_free(device);
+    if (const lockdownd_error_t error = lockdownd_client_new(device_, &lockdown, kLockdownLabel);
+        error != LOCKDOWN_E_SUCCESS) {
+        logLockdownFailure("no connection to lockdownd", error);
         return kNotConnected;
     }
     // A device that is being restored answers with another type and offers
@@ -46,11 +61,10 @@ int UsbDevice::connect()
     std::free(type);
     if (!normalMode) {
         lockdownd_client_free(lockdown);
-        idevice_free(device);
         return kNotConnected;
     }
-    device_ = device;
     lockdown_ = lockdown;
+    readProductMajorVersion();
     return kSuccess;
 }
 
@@ -73,42 +87,62 @@ bool UsbDevice::isPaired() const
 
 int UsbDevice::validatePairing()
 {
+    const SigpipeGuard guard;
     std::lock_guard lock(mutex_);
     std::string hostId;
     if (const int result = readyForPairing(hostId); result != kSuccess)
         return result;
     // Since iOS 7 a device checks the pairing when the session starts and may
     // refuse ValidatePair; older ones need it to trust the host at all.
-    const int major = productMajorVersion();
-    if (major > 0 && major < 7 && lockdownd_validate_pair(lockdown_, nullptr) != LOCKDOWN_E_SUCCESS)
+    if (productMajorVersion_ > 0 && productMajorVersion_ < 7 &&
+        lockdownd_validate_pair(lockdown_, nullptr) != LOCKDOWN_E_SUCCESS)
         return kPairingInvalid;
     return kSuccess;
 }
 
 int UsbDevice::startSession()
 {
+    const SigpipeGuard guard;
     std::lock_guard lock(mutex_);
     if (sessionStarted_ && attached_)
         return kSuccess;
     std::string hostId;
     if (const int result = readyForPairing(hostId); result != kSuccess)
         return result;
-    if (lockdownd_start_session(lockdown_, hostId.c_str(), nullptr, nullptr) != LOCKDOWN_E_SUCCESS)
+    lockdownd_client_t session = nullptr;
+    const lockdownd_error_t error = openSession(hostId, session);
+    waitingForUnlock_ = error == LOCKDOWN_E_PASSWORD_PROTECTED && attached_;
+    if (error != LOCKDOWN_E_SUCCESS) {
+        logLockdownFailure("no session", error);
         return kNoSession;
+    }
+    lastLoggedError_ = LOCKDOWN_E_SUCCESS;
+    if (session != lockdown_) {
+        lockdownd_client_free(lockdown_);
+        lockdown_ = session;
+    }
     sessionStarted_ = true;
     return kSuccess;
 }
 
 int UsbDevice::startService(const char *name, lockdownd_service_descriptor_t *service)
 {
+    const SigpipeGuard guard;
     std::lock_guard lock(mutex_);
     if (!attached_)
         return kDeviceGone;
     if (!sessionStarted_)
         return kNoSession;
     *service = nullptr;
-    if (lockdownd_start_service(lockdown_, name, service) != LOCKDOWN_E_SUCCESS || *service == nullptr)
+    const lockdownd_error_t error = lockdownd_start_service(lockdown_, name, service);
+    if (error != LOCKDOWN_E_SUCCESS || *service == nullptr) {
+        logLockdownFailure((std::string("service ") + name + " not started").c_str(), error);
         return kServiceRefused;
+    }
+    // The service does not need the session: ending it now, while the device
+    // is here, leaves nothing to close over a connection usbmuxd may have
+    // closed by the time this object goes.
+    endLockdown();
     return kSuccess;
 }
 
@@ -133,20 +167,56 @@ int UsbDevice::readyForPairing(std::string &hostId) const
     return kSuccess;
 }
 
-// Called with mutex_ held. 0 when the version cannot be read.
-int UsbDevice::productMajorVersion()
+// Called with mutex_ held, once the pairing record is known to exist. On
+// success session is a client with a running session, lockdown_ or a new one.
+lockdownd_error_t UsbDevice::openSession(const std::string &hostId, lockdownd_client_t &session)
 {
+    // The handshake tells libimobiledevice the device's iOS version, which
+    // decides the TLS versions it offers; without it the session is capped at
+    // TLS 1.0, which current iPads refuse. It pairs only when no record
+    // exists, and from iOS 7 on it never re-pairs. Older devices, which it
+    // would re-pair on an invalid host id, start theirs on the plain client.
+    if (productMajorVersion_ >= 7)
+        return lockdownd_client_new_with_handshake(device_, &session, kLockdownLabel);
+    const lockdownd_error_t error = lockdownd_start_session(lockdown_, hostId.c_str(), nullptr, nullptr);
+    if (error == LOCKDOWN_E_SUCCESS)
+        session = lockdown_;
+    return error;
+}
+
+// Called with mutex_ held, on a fresh plain client: lockdownd answers this
+// before any session.
+void UsbDevice::readProductMajorVersion()
+{
+    productMajorVersion_ = 0;
     plist_t value = nullptr;
     if (lockdownd_get_value(lockdown_, nullptr, "ProductVersion", &value) != LOCKDOWN_E_SUCCESS || value == nullptr)
-        return 0;
-    int major = 0;
+        return;
     if (plist_get_node_type(value) == PLIST_STRING) {
         uint64_t length = 0;
         if (const char *text = plist_get_string_ptr(value, &length))
-            major = std::atoi(std::string(text, length).c_str());
+            productMajorVersion_ = std::atoi(std::string(text, length).c_str());
     }
     plist_free(value);
-    return major;
+}
+
+// Called with mutex_ held (or from the destructor) under a SigpipeGuard.
+void UsbDevice::endLockdown()
+{
+    if (lockdown_ != nullptr)
+        lockdownd_client_free(lockdown_);
+    lockdown_ = nullptr;
+    sessionStarted_ = false;
+}
+
+// Called with mutex_ held. A failure that repeats (a locked device asked
+// again every few seconds) is said once.
+void UsbDevice::logLockdownFailure(const char *what, lockdownd_error_t error)
+{
+    if (error == lastLoggedError_)
+        return;
+    lastLoggedError_ = error;
+    logDeviceFailure(udid_, what, lockdownd_strerror(error));
 }
 
 } // namespace devicelib

@@ -1,7 +1,11 @@
 #include "UsbFileConnection.h"
 
+#include <string>
+
 #include "../DeviceResult.h"
+#include "SigpipeGuard.h"
 #include "UsbDevice.h"
+#include "UsbLog.h"
 
 namespace devicelib {
 
@@ -49,9 +53,11 @@ std::unique_ptr<UsbFileConnection> UsbFileConnection::open(std::shared_ptr<UsbDe
         *result = kDeviceGone;
         return nullptr;
     }
+    const SigpipeGuard guard;
     afc_client_t client = nullptr;
     const afc_error_t error = afc_client_new(native, service, &client);
     if (error != AFC_E_SUCCESS || client == nullptr) {
+        logDeviceFailure(device->udid(), "no connection to the media file service", "AFC error " + std::to_string(error));
         *result = error == AFC_E_SUCCESS ? kIoError : toResult(error);
         return nullptr;
     }
@@ -66,6 +72,7 @@ UsbFileConnection::UsbFileConnection(std::shared_ptr<UsbDevice> device, afc_clie
 
 UsbFileConnection::~UsbFileConnection()
 {
+    const SigpipeGuard guard;
     afc_client_free(client_);
 }
 
@@ -76,6 +83,7 @@ bool UsbFileConnection::usable() const
 
 int UsbFileConnection::deviceInfo(afc_dictionary **info)
 {
+    const SigpipeGuard guard;
     if (!usable())
         return kDeviceGone;
     char **list = nullptr;
@@ -90,6 +98,7 @@ int UsbFileConnection::deviceInfo(afc_dictionary **info)
 
 int UsbFileConnection::fileInfo(const char *path, afc_dictionary **info)
 {
+    const SigpipeGuard guard;
     if (!usable())
         return kDeviceGone;
     char **list = nullptr;
@@ -109,6 +118,7 @@ int UsbFileConnection::openFile(const char *path, std::uint64_t mode, afc_file_r
         return kAccessRefused;
     if (!usable())
         return kDeviceGone;
+    const SigpipeGuard guard;
     uint64_t handle = 0;
     const afc_error_t error = afc_file_open(client_, path, AFC_FOPEN_RDONLY, &handle);
     if (error != AFC_E_SUCCESS)
@@ -119,6 +129,7 @@ int UsbFileConnection::openFile(const char *path, std::uint64_t mode, afc_file_r
 
 int UsbFileConnection::read(afc_file_ref ref, void *buffer, std::uint32_t *length)
 {
+    const SigpipeGuard guard;
     if (!usable())
         return kDeviceGone;
     uint32_t bytesRead = 0;
@@ -138,6 +149,7 @@ int UsbFileConnection::read(afc_file_ref ref, void *buffer, std::uint32_t *lengt
 int UsbFileConnection::close(afc_file_ref ref)
 {
     // Closed even after a detach, where it fails quietly, to release our side.
+    const SigpipeGuard guard;
     return toResult(afc_file_close(client_, ref));
 }
 

@@ -3,15 +3,18 @@
 // What the opaque handles of the interface are in the USB build.
 
 #include <memory>
+#include <string>
 #include <utility>
 
-#include "UsbDevice.h"
+#include "DeviceSlot.h"
 #include "UsbFileConnection.h"
 
-// Owned by the subscription that reported it; valid until it ends.
+// One per device (udid) a subscription has seen, owned by it until it ends:
+// a replug or a trust reuses the handle, so handles do not pile up and never
+// dangle while the connector still holds one.
 struct am_device {
     explicit am_device(std::shared_ptr<devicelib::UsbDevice> device) : device(std::move(device)) {}
-    const std::shared_ptr<devicelib::UsbDevice> device;
+    devicelib::DeviceSlot device;
 };
 
 // Owned by the caller of AFCConnectionOpen.

@@ -1,9 +1,30 @@
 #include "UsbSubscription.h"
 
+#include <vector>
+
 #include "../DeviceResult.h"
 #include "../SubscriptionSlot.h"
+#include "UsbLog.h"
 
 namespace devicelib {
+
+namespace {
+
+// How often a device that is locked since it was switched on is asked again:
+// unlocking it produces no usbmuxd event.
+constexpr std::chrono::seconds kLockedRetryInterval(3);
+
+std::shared_ptr<UsbDevice> unplugged()
+{
+    static const std::shared_ptr<UsbDevice> gone = [] {
+        auto device = std::make_shared<UsbDevice>(std::string());
+        device->markDetached();
+        return device;
+    }();
+    return gone;
+}
+
+} // namespace
 
 int UsbSubscription::start(am_device_notification_callback callback, void *cookie,
                            am_device_notification **subscription)
@@ -14,7 +35,9 @@ int UsbSubscription::start(am_device_notification_callback callback, void *cooki
         return kBusy;
     return SubscriptionSlot::fill(subscription, [&](int &result) -> am_device_notification * {
         auto created = std::make_unique<am_device_notification>(callback, cookie);
-        if (idevice_event_subscribe(&UsbSubscription::onEvent, created.get()) != IDEVICE_E_SUCCESS) {
+        if (const idevice_error_t error = idevice_event_subscribe(&UsbSubscription::onEvent, created.get());
+            error != IDEVICE_E_SUCCESS) {
+            logDeviceFailure("", "no device events from usbmuxd", "error " + std::to_string(error));
             result = kIoError;
             return nullptr;
         }
@@ -27,6 +50,7 @@ int UsbSubscription::stop(am_device_notification *subscription)
     if (CallbackGate::callingThreadInside())
         return kBusy;
     return SubscriptionSlot::empty(subscription, [](am_device_notification *ending) {
+        ending->lockedRetry_.stop();
         ending->gate_.closeAndWait();
         // libusbmuxd cancels and joins its monitor thread here; the closed
         // gate keeps it out of our code meanwhile.
@@ -37,17 +61,14 @@ int UsbSubscription::stop(am_device_notification *subscription)
 }
 
 UsbSubscription::UsbSubscription(am_device_notification_callback callback, void *cookie)
-    : callback_(callback), cookie_(cookie)
+    : callback_(callback), cookie_(cookie), lockedRetry_(kLockedRetryInterval, [this] { retryLockedDevices(); })
 {
 }
 
 void UsbSubscription::onEvent(const idevice_event_t *event, void *self)
 {
-    auto *subscription = static_cast<UsbSubscription *>(self);
-    if (event == nullptr || !subscription->gate_.enter())
-        return;
-    subscription->handle(*event);
-    subscription->gate_.leave();
+    if (event != nullptr)
+        static_cast<UsbSubscription *>(self)->handle(*event);
 }
 
 void UsbSubscription::handle(const idevice_event_t &event)
@@ -75,36 +96,79 @@ void UsbSubscription::handle(const idevice_event_t &event)
 
 void UsbSubscription::attach(const std::string &udid)
 {
-    devices_.push_back(std::make_unique<am_device>(std::make_shared<UsbDevice>(udid)));
-    am_device *device = devices_.back().get();
-    current_[udid] = device;
+    auto fresh = std::make_shared<UsbDevice>(udid);
+    am_device *device = nullptr;
+    std::shared_ptr<UsbDevice> previous;
+    {
+        std::lock_guard lock(mutex_);
+        auto &slot = devices_[udid];
+        if (!slot)
+            slot = std::make_unique<am_device>(fresh);
+        else
+            previous = slot->device.replace(fresh);
+        device = slot.get();
+    }
+    // A trusted device that was already attached: its previous connections
+    // stay usable, only the handle moves on.
+    previous.reset();
     notify(device, ADNCI_MSG_CONNECTED);
 }
 
 void UsbSubscription::detach(const std::string &udid)
 {
-    auto found = current_.find(udid);
-    if (found == current_.end())
-        return;
-    am_device *device = found->second;
-    current_.erase(found);
-    for (const auto &each : devices_) {
-        if (each->device->udid() == udid)
-            each->device->markDetached();
+    am_device *device = nullptr;
+    std::shared_ptr<UsbDevice> gone;
+    {
+        std::lock_guard lock(mutex_);
+        auto found = devices_.find(udid);
+        if (found == devices_.end())
+            return;
+        device = found->second.get();
+        gone = device->device.replace(unplugged());
     }
+    // Its lockdownd connection goes now; the device itself when the last
+    // file connection on it is closed.
+    gone->markDetached();
+    gone.reset();
     notify(device, ADNCI_MSG_DISCONNECTED);
 }
 
-void UsbSubscription::notify(am_device *device, uint32_t message)
+void UsbSubscription::retryLockedDevices()
 {
+    std::vector<std::pair<am_device *, std::shared_ptr<UsbDevice>>> locked;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto &[udid, device] : devices_) {
+            auto current = device->device.current();
+            if (current->waitingForUnlock())
+                locked.emplace_back(device.get(), std::move(current));
+        }
+    }
+    // Unlocked now: reported again as a trust is, and the session started
+    // here serves the caller's.
+    for (const auto &[device, current] : locked) {
+        if (current->connect() == kSuccess && current->startSession() == kSuccess)
+            notify(device, ADNCI_MSG_CONNECTED, current.get());
+    }
+}
+
+void UsbSubscription::notify(am_device *device, uint32_t message, const UsbDevice *only)
+{
+    std::lock_guard order(notifying_);
+    if (only != nullptr && (device->device.current().get() != only || !only->attached()))
+        return;
+    if (!gate_.enter())
+        return;
     am_device_notification_callback_info info{device, message, static_cast<am_device_notification *>(this)};
     callback_(&info, cookie_);
+    gate_.leave();
 }
 
 void UsbSubscription::markAllDetached()
 {
-    for (const auto &each : devices_)
-        each->device->markDetached();
+    std::lock_guard lock(mutex_);
+    for (const auto &[udid, device] : devices_)
+        device->device.replace(unplugged())->markDetached();
 }
 
 } // namespace devicelib

@@ -2,12 +2,13 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
-#include <vector>
 
 #include <libimobiledevice/libimobiledevice.h>
 
 #include "CallbackGate.h"
+#include "PeriodicTask.h"
 #include "UsbHandles.h"
 #include "corviskdevice.h"
 
@@ -16,9 +17,10 @@ namespace devicelib {
 // The device events of usbmuxd, turned into attach and detach notifications.
 //
 // libimobiledevice keeps one event callback per process, so there is one
-// subscription at a time. Callbacks run on libusbmuxd's monitor thread; the
-// device handles they carry belong to the subscription and stay valid until
-// it is stopped.
+// subscription at a time. Callbacks run on libusbmuxd's monitor thread, or on
+// the thread that retries locked devices; never two at once. Each device
+// (udid) has one handle for the subscription's life: a replug or a trust
+// reports it again, an unplug releases what it holds.
 class UsbSubscription {
 public:
     // Starts the subscription; devices already attached are reported at once.
@@ -38,15 +40,19 @@ private:
     void handle(const idevice_event_t &event);
     void attach(const std::string &udid);
     void detach(const std::string &udid);
-    void notify(am_device *device, uint32_t message);
+    void retryLockedDevices();
+    // Sends message for device unless the gate is closed or, when only is
+    // set, the device has been replaced or unplugged since.
+    void notify(am_device *device, uint32_t message, const UsbDevice *only = nullptr);
     void markAllDetached();
 
     const am_device_notification_callback callback_;
     void *const cookie_;
     CallbackGate gate_;
-    // Touched by the monitor thread only, and by stop() after the gate closed.
-    std::vector<std::unique_ptr<am_device>> devices_;
-    std::map<std::string, am_device *> current_;
+    std::mutex notifying_; // one notification at a time, in order
+    std::mutex mutex_;     // guards devices_
+    std::map<std::string, std::unique_ptr<am_device>> devices_;
+    PeriodicTask lockedRetry_; // declared last: stopped before the rest goes
 };
 
 } // namespace devicelib

@@ -120,8 +120,14 @@ protected:
     am_device_notification *subscription = nullptr;
 };
 
-TEST_F(UsbDeviceTest, PairedIPadServesItsFiles)
+// Sessions in the clear (old devices), over any TLS, and over TLS 1.2 or
+// later only, as current iPads require.
+class UsbDeviceSessionTest : public UsbDeviceTest,
+                             public ::testing::WithParamInterface<FakeUsbmuxdDevice::Tls> {};
+
+TEST_P(UsbDeviceSessionTest, PairedIPadServesItsFiles)
 {
+    iPad.tls = GetParam();
     afc_connection *connection = attachAndOpenFileService();
     ASSERT_NE(connection, nullptr);
 
@@ -130,6 +136,21 @@ TEST_F(UsbDeviceTest, PairedIPadServesItsFiles)
     EXPECT_TRUE(content == iPad.files[kSongPath]) << content.size() << " bytes read";
     EXPECT_EQ(library.AFCConnectionClose(connection), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Tls, UsbDeviceSessionTest,
+                         ::testing::Values(FakeUsbmuxdDevice::Tls::None, FakeUsbmuxdDevice::Tls::Any,
+                                           FakeUsbmuxdDevice::Tls::Tls12OrLater),
+                         [](const ::testing::TestParamInfo<FakeUsbmuxdDevice::Tls> &info) -> std::string {
+                             switch (info.param) {
+                             case FakeUsbmuxdDevice::Tls::None:
+                                 return "InTheClear";
+                             case FakeUsbmuxdDevice::Tls::Any:
+                                 return "AnyVersion";
+                             case FakeUsbmuxdDevice::Tls::Tls12OrLater:
+                                 return "Tls12OrLater";
+                             }
+                             return "Unknown";
+                         });
 
 // Newer libimobiledevice reports a packet cut short as the end of data.
 TEST_F(UsbDeviceTest, EndOfDataInTheMiddleOfAFileIsAFailedRead)
@@ -152,4 +173,27 @@ TEST_F(UsbDeviceTest, ReadThatEndsAfterTheDeviceWentIsAFailedRead)
         return FakeUsbmuxdDevice::ReadAnswer::Garbage;
     };
     EXPECT_NE(secondReadOfTheSong(), 0);
+}
+
+// usbmuxd closes a device's connections when it is unplugged; ending the
+// subscription must not write to them, or a host that keeps the default
+// SIGPIPE action dies at exit.
+TEST_F(UsbDeviceTest, ReplugThenUnsubscribeEndsCleanly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            for (int plug = 0; plug < 2; ++plug) {
+                afc_connection *connection = attachAndOpenFileService();
+                if (connection == nullptr)
+                    std::_Exit(2);
+                usbmuxd.detach(iPad.id);
+                if (recorder.nextDetach() == nullptr)
+                    std::_Exit(3);
+                library.AFCConnectionClose(connection);
+            }
+            const int ended = library.AMDeviceNotificationUnsubscribe(subscription);
+            std::_Exit(ended == 0 ? 0 : 4);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

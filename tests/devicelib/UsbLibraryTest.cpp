@@ -55,17 +55,18 @@ TEST_F(UsbLibraryTest, DeviceEventsBecomeAttachAndDetach)
     ASSERT_NE(attached, nullptr);
     // A device over Wi-Fi is left out: the next notification is the trust.
     usbmuxd.attach(2, "00008030-0000000000000002", false);
-    // The user trusted the computer on the attached device: a new attach.
+    // The user trusted the computer on the attached device: a new attach,
+    // with the same handle rather than a second live one.
     usbmuxd.paired(1);
-    am_device *trusted = recorder.nextAttach();
-    ASSERT_NE(trusted, nullptr);
-    EXPECT_NE(trusted, attached);
+    EXPECT_EQ(recorder.nextAttach(), attached);
     usbmuxd.detach(2);
     usbmuxd.detach(1);
-    EXPECT_EQ(recorder.nextDetach(), trusted);
-    // Both handles of the unplugged device now fail at once.
+    EXPECT_EQ(recorder.nextDetach(), attached);
+    // The handle of the unplugged device now fails at once.
     EXPECT_NE(library.AMDeviceConnect(attached), 0);
-    EXPECT_NE(library.AMDeviceConnect(trusted), 0);
+    // Plugged in again: the same handle, so handles do not pile up.
+    usbmuxd.attach(1, "00008030-000A1B2C3D4E5F60", true);
+    EXPECT_EQ(recorder.nextAttach(), attached);
 
     EXPECT_EQ(library.AMDeviceNotificationUnsubscribe(subscription), 0);
     EXPECT_EQ(recorder.pending(), 0u);
