@@ -197,3 +197,23 @@ TEST_F(UsbDeviceTest, ReplugThenUnsubscribeEndsCleanly)
         },
         ::testing::ExitedWithCode(0), "");
 }
+
+// An iPad that has not been unlocked since it was switched on refuses the
+// session, and unlocking it produces no usbmuxd event: it is asked again
+// while it stays attached and reported once it agrees.
+TEST_F(UsbDeviceTest, LockedIPadIsReportedAgainOnceUnlocked)
+{
+    iPad.lockedSessions = 1;
+    ::testing::internal::CaptureStderr();
+    usbmuxd.attach(iPad);
+    am_device *device = recorder.nextAttach();
+    EXPECT_FALSE(startSession(device));
+
+    const auto again = recorder.next(std::chrono::seconds(30));
+    EXPECT_TRUE(again && again->kind == NotificationRecorder::Kind::Attach && again->device == device);
+    EXPECT_TRUE(startSession(device));
+    afc_connection *connection = openFileService(device);
+    EXPECT_NE(connection, nullptr);
+    library.AFCConnectionClose(connection);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("assword"), std::string::npos);
+}
