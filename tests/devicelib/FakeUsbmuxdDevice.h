@@ -29,6 +29,8 @@ struct FakeUsbmuxdDevice {
     // usbmuxd holds a pairing record for it.
     bool paired = true;
     Tls tls = Tls::Any;
+    // lockdownd starts the media file service when asked.
+    bool offersFileService = true;
     // Session starts refused with "PasswordProtected" before one succeeds.
     std::atomic<int> lockedSessions{0};
     // Device path to content.

@@ -124,7 +124,7 @@ void serveFakeLockdown(int fd, FakeUsbmuxdDevice &device, std::uint16_t fileServ
                 sessionOpen = true;
                 ++device.sessionsStarted;
             }
-        } else if (request == "StartService" && sessionOpen &&
+        } else if (request == "StartService" && sessionOpen && device.offersFileService &&
                    stringItem(message.get(), "Service") == "com.apple.afc") {
             answer = success(request);
             plist_dict_set_item(answer, "Service", plist_new_string("com.apple.afc"));

@@ -217,3 +217,17 @@ TEST_F(UsbDeviceTest, LockedIPadIsReportedAgainOnceUnlocked)
     library.AFCConnectionClose(connection);
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("assword"), std::string::npos);
 }
+
+// A device that never shows must be explainable from the connector's output.
+TEST_F(UsbDeviceTest, RefusedFileServiceIsSaidOnStderr)
+{
+    iPad.offersFileService = false;
+    usbmuxd.attach(iPad);
+    am_device *device = recorder.nextAttach();
+    ASSERT_TRUE(startSession(device));
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(openFileService(device), nullptr);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(iPad.udid), std::string::npos) << said;
+    EXPECT_NE(said.find("com.apple.afc"), std::string::npos) << said;
+}
