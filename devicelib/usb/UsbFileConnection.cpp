@@ -57,7 +57,8 @@ std::unique_ptr<UsbFileConnection> UsbFileConnection::open(std::shared_ptr<UsbDe
     afc_client_t client = nullptr;
     const afc_error_t error = afc_client_new(native, service, &client);
     if (error != AFC_E_SUCCESS || client == nullptr) {
-        logDeviceFailure(device->udid(), "no connection to the media file service", "AFC error " + std::to_string(error));
+        logDeviceFailure(device->udid(), "no connection to the media file service",
+                         "AFC error " + std::to_string(error));
         *result = error == AFC_E_SUCCESS ? kIoError : toResult(error);
         return nullptr;
     }
