@@ -125,6 +125,13 @@ int UsbDevice::startSession()
     return kSuccess;
 }
 
+void UsbDevice::endSession()
+{
+    const SigpipeGuard guard;
+    std::lock_guard lock(mutex_);
+    endLockdown();
+}
+
 int UsbDevice::startService(const char *name, lockdownd_service_descriptor_t *service)
 {
     const SigpipeGuard guard;

@@ -40,6 +40,8 @@ public:
     bool isPaired() const;
     int validatePairing();
     int startSession();
+    // Ends a session that serves no service after all.
+    void endSession();
     // On success *service belongs to the caller (lockdownd_service_descriptor_free).
     int startService(const char *name, lockdownd_service_descriptor_t *service);
 

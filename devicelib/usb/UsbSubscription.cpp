@@ -144,11 +144,14 @@ void UsbSubscription::retryLockedDevices()
                 locked.emplace_back(device.get(), std::move(current));
         }
     }
-    // Unlocked now: reported again as a trust is, and the session started
-    // here serves the caller's.
+    // Unlocked now: reported again as a trust is. The trial session ends at
+    // once: the device drops an idle one, and the caller may take a while to
+    // start its own.
     for (const auto &[device, current] : locked) {
-        if (current->connect() == kSuccess && current->startSession() == kSuccess)
-            notify(device, ADNCI_MSG_CONNECTED, current.get());
+        if (current->connect() != kSuccess || current->startSession() != kSuccess)
+            continue;
+        current->endSession();
+        notify(device, ADNCI_MSG_CONNECTED, current.get());
     }
 }
 
