@@ -81,6 +81,7 @@ bool UsbDevice::isPaired() const
 {
     if (!attached_)
         return false;
+    const SigpipeGuard guard; // the record comes over usbmuxd's socket
     auto record = PairRecord::read(udid_);
     return record && !record->hostId().empty();
 }
