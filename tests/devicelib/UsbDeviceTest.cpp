@@ -130,6 +130,10 @@ TEST_P(UsbDeviceSessionTest, PairedIPadServesItsFiles)
     iPad.tls = GetParam();
     afc_connection *connection = attachAndOpenFileService();
     ASSERT_NE(connection, nullptr);
+    // The file service does not need the session: it ended, while the device
+    // was there to hear it.
+    EXPECT_EQ(iPad.sessionsStarted, 1);
+    EXPECT_EQ(iPad.sessionsStopped, 1);
 
     std::string content;
     EXPECT_TRUE(readFile(connection, kSongPath, content));
