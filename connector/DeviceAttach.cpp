@@ -17,8 +17,7 @@ constexpr const char *kPlainDatabase = "/iTunes_Control/iTunes/iTunesDB";
 constexpr const char *kCompressedCopy = "icdba.ant";
 constexpr const char *kPlainCopy = "idba.ant";
 // Written beside the copy and renamed over it when complete, so the main
-// window never reads a half-written database; a failed fetch leaves the
-// previous copy as it was.
+// window never reads a half-written database.
 constexpr const char *kPartialSuffix = ".part";
 
 bool isIPad(afc_connection *connection)
@@ -47,6 +46,14 @@ bool fetchDatabase(const char *devicePath, const char *localName)
     return true;
 }
 
+// The copies of an earlier device (perhaps another iPad) go before a fetch,
+// so a fetch that fails leaves nothing that would pass for this device's.
+void removeEarlierCopies()
+{
+    for (const char *name : {kCompressedCopy, kPlainCopy})
+        std::remove((SelfPath + name).c_str());
+}
+
 // Opens the file service of iPhone and makes its connection GhAFC. The
 // connection it replaces is closed: no copy can be using it now.
 void openFileService()
@@ -71,11 +78,12 @@ void serveAttach()
     if (!isIPad(GhAFC))
         return;
     sendToMainForm(channel::Code::DeviceConnected);
+    removeEarlierCopies();
     if (fetchDatabase(kCompressedDatabase, kCompressedCopy)) {
         sendToMainForm(channel::Code::CompressedDatabaseCopied);
         return;
     }
-    // The main window reads whatever plain copy there is, fresh or not.
+    // The main window finds this device's plain copy, or none.
     fetchDatabase(kPlainDatabase, kPlainCopy);
     sendToMainForm(channel::Code::PlainDatabaseCopied);
 }

@@ -65,8 +65,9 @@ TEST_F(DeviceAttach, IPadWithoutUsableCompressedDatabaseGivesSixOneAndThePlainCo
     }
 }
 
-TEST_F(DeviceAttach, CompressedDatabaseFailingMidFileKeepsTheEarlierCopyAndFallsBack)
+TEST_F(DeviceAttach, CompressedDatabaseFailingMidFileRemovesTheEarlierCopyAndFallsBack)
 {
+    // The earlier copy may be another device's: it must not pass for this one's.
     std::ofstream(programFolder / "icdba.ant") << "earlier copy";
     const std::string plain = pattern(1000, 5);
     writeDeviceFile("ipad", kCompressedDatabase, pattern(3 * 1048576));
@@ -75,9 +76,19 @@ TEST_F(DeviceAttach, CompressedDatabaseFailingMidFileKeepsTheEarlierCopyAndFalls
 
     ASSERT_TRUE(mainWindow->waitForCount(2));
     EXPECT_EQ(mainWindow->texts(), (std::vector<std::string>{"6", "1"}));
-    EXPECT_TRUE(fileHolds(programFolder / "icdba.ant", "earlier copy"));
     EXPECT_TRUE(fileHolds(programFolder / "idba.ant", plain));
-    EXPECT_EQ(databaseFiles(), (std::vector<std::string>{"icdba.ant", "idba.ant"}));
+    EXPECT_EQ(databaseFiles(), std::vector<std::string>{"idba.ant"});
+}
+
+TEST_F(DeviceAttach, TwoFailedFetchesLeaveNoEarlierCopyToBeRead)
+{
+    std::ofstream(programFolder / "icdba.ant") << "another iPad's compressed copy";
+    std::ofstream(programFolder / "idba.ant") << "another iPad's plain copy";
+    ASSERT_TRUE(writer.plugIn("ipad", iPad()));
+
+    ASSERT_TRUE(mainWindow->waitForCount(2));
+    EXPECT_EQ(mainWindow->texts(), (std::vector<std::string>{"6", "1"}));
+    EXPECT_EQ(databaseFiles(), std::vector<std::string>{});
 }
 
 // The simulated devices are reported in the order of their serials when they
