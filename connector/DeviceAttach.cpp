@@ -16,9 +16,6 @@ constexpr const char *kCompressedDatabase = "/iTunes_Control/iTunes/iTunesCDB";
 constexpr const char *kPlainDatabase = "/iTunes_Control/iTunes/iTunesDB";
 constexpr const char *kCompressedCopy = "icdba.ant";
 constexpr const char *kPlainCopy = "idba.ant";
-// Written beside the copy and renamed over it when complete, so the main
-// window never reads a half-written database.
-constexpr const char *kPartialSuffix = ".part";
 
 bool isIPad(afc_connection *connection)
 {
@@ -33,17 +30,11 @@ bool isIPad(afc_connection *connection)
     return iPad;
 }
 
+// The copy replaces the local file only when complete, so the main window
+// never reads a half-written database.
 bool fetchDatabase(const char *devicePath, const char *localName)
 {
-    const std::string target = SelfPath + localName;
-    const std::string partial = target + kPartialSuffix;
-    if (!FileWriteToDisk(GhAFC, devicePath, partial, CopyPurpose::Database))
-        return false;
-    if (std::rename(partial.c_str(), target.c_str()) != 0) {
-        std::remove(partial.c_str());
-        return false;
-    }
-    return true;
+    return FileWriteToDisk(GhAFC, devicePath, SelfPath + localName, CopyPurpose::Database);
 }
 
 // The copies of an earlier device (perhaps another iPad) go before a fetch,

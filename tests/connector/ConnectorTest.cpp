@@ -98,6 +98,13 @@ int ConnectorTest::waitForExit()
     return status;
 }
 
+void ConnectorTest::killConnector()
+{
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+}
+
 devicelib::SimDeviceSettings ConnectorTest::iPad(int readDelayMs, int failAfterBytes)
 {
     devicelib::SimDeviceSettings settings;

@@ -38,6 +38,8 @@ protected:
     int stopConnector();
     // Waits for the connector process to end by itself; its status.
     int waitForExit();
+    // Ends the connector at once, as a crash or power loss would.
+    void killConnector();
 
     static devicelib::SimDeviceSettings iPad(int readDelayMs = 0, int failAfterBytes = -1);
     // Plugs in an iPad without databases and waits for its "6" and "1"; the

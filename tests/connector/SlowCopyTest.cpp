@@ -30,10 +30,15 @@ protected:
         ASSERT_TRUE(attachIPad("ipad", iPad(kReadDelayMs)));
     }
 
-    // Waits until the copy to local has begun writing.
+    // Waits until the copy to local has begun writing, beside it.
     static bool copyStarted(const fs::path &local)
     {
-        return waitUntil([&] { return fs::exists(local); });
+        return waitUntil([&] {
+            for (const auto &entry : fs::directory_iterator(local.parent_path()))
+                if (entry.path().filename().string().find(local.filename().string()) != std::string::npos)
+                    return true;
+            return false;
+        });
     }
 };
 
@@ -47,7 +52,7 @@ TEST_F(SlowCopy, TerminateDuringACopyDeletesItsFileAndTheNextCopyRuns)
     EXPECT_EQ(terminate(), 0);
     EXPECT_EQ(request.get(), 0);
     EXPECT_EQ(mainWindow->texts(), std::vector<std::string>{"3"});
-    EXPECT_FALSE(fs::exists(outFolder / "long.mp3"));
+    EXPECT_TRUE(fs::is_empty(outFolder));
 
     EXPECT_EQ(copySong("/short.mp3", outFolder / "short.mp3"), 0);
     EXPECT_EQ(mainWindow->texts(), (std::vector<std::string>{"3", "2"}));
@@ -103,6 +108,17 @@ TEST_F(SlowCopy, StopDuringACopyFinishesAndAnswersItThenEnds)
                                                                        channel::kConnectorTitle)));
 }
 
+TEST_F(SlowCopy, ConnectorKilledDuringACopyLeavesNothingUnderTheFinalName)
+{
+    writeDeviceFile("ipad", "/long.mp3", pattern(24 * kMiB));
+    auto request = copySongLater("/long.mp3", outFolder / "long.mp3");
+    ASSERT_TRUE(copyStarted(outFolder / "long.mp3"));
+
+    killConnector();
+    EXPECT_EQ(request.get(), std::nullopt);
+    EXPECT_FALSE(fs::exists(outFolder / "long.mp3"));
+}
+
 TEST_F(SlowCopy, UnplugDuringACopyLeavesNoPartialFileAnswersTwoThenSendsFour)
 {
     writeDeviceFile("ipad", "/long.mp3", pattern(24 * kMiB));
@@ -113,7 +129,7 @@ TEST_F(SlowCopy, UnplugDuringACopyLeavesNoPartialFileAnswersTwoThenSendsFour)
     EXPECT_EQ(request.get(), 0);
     ASSERT_TRUE(mainWindow->waitForCount(2));
     EXPECT_EQ(mainWindow->texts(), (std::vector<std::string>{"2", "4"}));
-    EXPECT_FALSE(fs::exists(outFolder / "long.mp3"));
+    EXPECT_TRUE(fs::is_empty(outFolder));
 }
 
 TEST_F(SlowCopy, UnplugDuringAChainedRunSendsFourBeforeTheRunsLastAnswer)
@@ -189,7 +205,7 @@ TEST_F(SlowCopy, CopyWhoseByteCountDiffersFromTheReportedSizeLeavesNoFile)
 
         EXPECT_EQ(request.get(), 0);
         EXPECT_EQ(mainWindow->texts(), std::vector<std::string>{"2"});
-        EXPECT_FALSE(fs::exists(outFolder / name));
+        EXPECT_TRUE(fs::is_empty(outFolder));
     }
 }
 
