@@ -14,6 +14,7 @@
 #include "MainFormChannel.h"
 #include "Trace.h"
 #include "channel/Channel.h"
+#include "platform/BrokenPipes.h"
 #include "platform/ProgramFolder.h"
 #include "platform/WindowMessages.h"
 
@@ -134,5 +135,7 @@ int WinMain()
 
 int main()
 {
+    // A trace nobody reads any more is dropped; it must not end the connector.
+    platform::ignoreBrokenPipes();
     return WinMain();
 }

@@ -27,10 +27,15 @@ protected:
     ConnectorTest();
     ~ConnectorTest() override;
 
+    // Where the connector's standard output goes.
+    enum class Trace {
+        File,       // root / "trace.txt", read by traceLines()
+        ClosedPipe, // a pipe whose reader has gone
+    };
     // Starts the connector process.
-    testing::AssertionResult launchConnector();
+    testing::AssertionResult launchConnector(Trace trace = Trace::File);
     // Starts the connector and waits until its window can be found.
-    testing::AssertionResult startConnector();
+    testing::AssertionResult startConnector(Trace trace = Trace::File);
     // Sends the stop message once; the connector's answer.
     std::optional<std::intptr_t> sendStop();
     // Sends the stop message until no connector window is left, as the main

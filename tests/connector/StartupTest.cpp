@@ -56,4 +56,17 @@ TEST_F(Startup, WithoutAMainWindowTheConnectorStillFetchesAndCopies)
     EXPECT_TRUE(fileHolds(outFolder / "song.mp3", "song"));
 }
 
+TEST_F(Startup, TraceIntoAPipeWhoseReaderWentIsDroppedAndTheConnectorServesOn)
+{
+    ASSERT_TRUE(startConnector(Trace::ClosedPipe));
+    writeDeviceFile("ipad", "/song.mp3", "song");
+    ASSERT_TRUE(attachIPad("ipad", iPad()));
+
+    EXPECT_EQ(copySong("/song.mp3", outFolder / "song.mp3"), 0);
+    EXPECT_EQ(mainWindow->texts(), std::vector<std::string>{"2"});
+    EXPECT_TRUE(fileHolds(outFolder / "song.mp3", "song"));
+    const int status = stopConnector();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 } // namespace
