@@ -16,6 +16,7 @@
 #include "channel/Channel.h"
 #include "platform/BrokenPipes.h"
 #include "platform/ProgramFolder.h"
+#include "platform/RuntimeFolder.h"
 #include "platform/WindowMessages.h"
 
 platform::WindowHandle selfhwnd = 0;
@@ -101,8 +102,14 @@ std::intptr_t WindowProcedure(platform::WindowHandle, std::uint32_t message, std
 int WinMain()
 {
     selfhwnd = platform::registerWindow(channel::kConnectorClass, channel::kConnectorTitle, WindowProcedure);
-    if (selfhwnd == 0)
-        return 0;
+    if (selfhwnd == 0) {
+        // Without a window the main window could never reach us.
+        std::string problem = platform::runtimefolder::endpointFolderProblem();
+        if (problem.empty())
+            problem = "its endpoint cannot be made";
+        std::fprintf(stderr, "corvisklink: no window: %s\n", problem.c_str());
+        return 1;
+    }
     MainFormHandle = platform::findWindow(channel::kMainWindowClass, channel::kMainWindowTitle);
     SelfPath = platform::programFolder();
 

@@ -46,6 +46,8 @@ testing::AssertionResult ConnectorTest::launchConnector(Trace trace)
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
     const std::string tracePath = (root / "trace.txt").string();
+    const std::string errorPath = (root / "stderr.txt").string();
+    ::posix_spawn_file_actions_addopen(&actions, 2, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int pipeEnds[2] = {-1, -1};
     if (trace == Trace::File) {
         ::posix_spawn_file_actions_addopen(&actions, 1, tracePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -173,6 +175,14 @@ std::future<std::optional<std::intptr_t>> ConnectorTest::copySongLater(const std
 std::optional<std::intptr_t> ConnectorTest::terminate()
 {
     return sendToConnector(std::string(channel::terminateRequestBytes()));
+}
+
+std::string ConnectorTest::errorOutput() const
+{
+    std::ifstream file(root / "stderr.txt");
+    std::ostringstream content;
+    content << file.rdbuf();
+    return content.str();
 }
 
 std::vector<std::string> ConnectorTest::traceLines() const

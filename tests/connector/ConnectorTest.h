@@ -21,7 +21,7 @@
 // simulated device library beside it and devices/ for simulated iPads, a
 // private endpoint folder, and a stand-in for the main window registered
 // before the connector starts. The connector's standard output (its trace)
-// goes to a file. Whatever runs is stopped when the test ends.
+// and standard error go to files. Whatever runs is stopped when the test ends.
 class ConnectorTest : public testing::Test {
 protected:
     ConnectorTest();
@@ -64,6 +64,8 @@ protected:
 
     // The connector's trace so far, one entry a line.
     std::vector<std::string> traceLines() const;
+    // What the connector wrote to its standard error so far.
+    std::string errorOutput() const;
 
     // Distinct, repeatable bytes.
     static std::string pattern(std::size_t size, unsigned seed = 1);

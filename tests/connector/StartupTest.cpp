@@ -1,5 +1,6 @@
 #include "ConnectorTest.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "channel/Channel.h"
@@ -67,6 +68,19 @@ TEST_F(Startup, TraceIntoAPipeWhoseReaderWentIsDroppedAndTheConnectorServesOn)
     EXPECT_TRUE(fileHolds(outFolder / "song.mp3", "song"));
     const int status = stopConnector();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST_F(Startup, EndpointFolderOpenToOthersIsSaidOnStderrAndEndsTheStart)
+{
+    const fs::path endpoints = root / "runtime";
+    ASSERT_EQ(::chmod(endpoints.c_str(), 0755), 0);
+    ASSERT_TRUE(launchConnector());
+    const int status = waitForExit();
+    ::chmod(endpoints.c_str(), 0700);
+
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status;
+    EXPECT_NE(errorOutput().find(endpoints.string() + " is open to other users (mode 0755"), std::string::npos)
+        << errorOutput();
 }
 
 } // namespace
