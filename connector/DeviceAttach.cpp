@@ -45,19 +45,25 @@ void removeEarlierCopies()
         std::remove((SelfPath + name).c_str());
 }
 
-// Opens the file service of iPhone and makes its connection GhAFC. The
-// connection it replaces is closed: no copy can be using it now.
-void openFileService()
+// Opens the file service of iPhone: a connection of ours, or null when it
+// cannot be had, which is said on stderr (a device that never shows would
+// otherwise be a riddle).
+afc_connection *openFileService()
 {
     socket_fd = 0;
-    mobiledevice.AMDeviceStartService(iPhone, mobiledevice.CFStringMakeConstantString("com.apple.afc"), &socket_fd,
-                                      nullptr);
-    // A failed open leaves no connection rather than the previous device's.
+    const int started = mobiledevice.AMDeviceStartService(
+        iPhone, mobiledevice.CFStringMakeConstantString("com.apple.afc"), &socket_fd, nullptr);
+    if (started != 0) {
+        std::fprintf(stderr, "corvisklink: the file service of a device cannot be started (result %d)\n", started);
+        return nullptr;
+    }
     afc_connection *opened = nullptr;
-    mobiledevice.AFCConnectionOpen(socket_fd, 0, &opened);
-    if (GhAFC != nullptr)
-        mobiledevice.AFCConnectionClose(GhAFC);
-    GhAFC = opened;
+    const int result = mobiledevice.AFCConnectionOpen(socket_fd, 0, &opened);
+    if (result != 0 || opened == nullptr) {
+        std::fprintf(stderr, "corvisklink: the file service of a device cannot be opened (result %d)\n", result);
+        return nullptr;
+    }
+    return opened;
 }
 
 void serveAttach()
@@ -65,8 +71,12 @@ void serveAttach()
     connected = connect();
     if (!connected)
         return;
-    openFileService();
-    if (!isIPad(GhAFC))
+    // The connection it replaces is closed: no copy can be using it now.
+    afc_connection *opened = openFileService();
+    if (GhAFC != nullptr)
+        mobiledevice.AFCConnectionClose(GhAFC);
+    GhAFC = opened;
+    if (GhAFC == nullptr || !isIPad(GhAFC))
         return;
     sendToMainForm(channel::Code::DeviceConnected);
     removeEarlierCopies();

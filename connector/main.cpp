@@ -127,8 +127,14 @@ int WinMain()
                                                          dfu_disconnect_callback, recovery_disconnect_callback, 0,
                                                          nullptr);
     am_device_notification *subscription = nullptr;
-    mobiledevice.AMDeviceNotificationSubscribe(device_notification_callback, 0, 0,
-                                               &loop, &subscription);
+    const int subscribed =
+        mobiledevice.AMDeviceNotificationSubscribe(device_notification_callback, 0, 0, &loop, &subscription);
+    if (subscribed != 0) {
+        // No iPad could ever show: better to say so than to wait for nothing.
+        std::fprintf(stderr, "corvisklink: device notifications cannot be had (result %d)\n", subscribed);
+        platform::destroyWindow(selfhwnd);
+        return 1;
+    }
 
     const int exitCode = platform::runMessageLoop();
 

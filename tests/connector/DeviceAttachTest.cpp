@@ -128,6 +128,17 @@ TEST_F(DeviceAttach, DevicesLeftAloneSendNothingOnAttachAndFourOnDetach)
     EXPECT_EQ(databaseFiles(), std::vector<std::string>{});
 }
 
+TEST_F(DeviceAttach, FileServiceThatCannotBeStartedIsSaidOnStderr)
+{
+    auto settings = iPad();
+    settings.fileService = false;
+    ASSERT_TRUE(writer.plugIn("ipad", settings));
+    ASSERT_TRUE(waitUntil([&] { return !errorOutput().empty(); }));
+    EXPECT_NE(errorOutput().find("corvisklink: the file service of a device cannot be started"), std::string::npos)
+        << errorOutput();
+    EXPECT_EQ(mainWindow->texts(), std::vector<std::string>{});
+}
+
 TEST_F(DeviceAttach, DevicesInRecoveryOrDfuModeSendNothingAtAll)
 {
     auto restoring = [](devicelib::SimDeviceSettings::Mode mode) {

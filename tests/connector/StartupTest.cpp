@@ -83,4 +83,15 @@ TEST_F(Startup, EndpointFolderOpenToOthersIsSaidOnStderrAndEndsTheStart)
         << errorOutput();
 }
 
+TEST_F(Startup, FailedSubscriptionIsSaidOnStderrAndEndsTheStart)
+{
+    fs::copy_file(REFUSING_DEVICE_LIBRARY, programFolder / "libcorviskdevice.so", fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(launchConnector());
+    const int status = waitForExit();
+
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status;
+    EXPECT_NE(errorOutput().find("corvisklink: device notifications cannot be had"), std::string::npos)
+        << errorOutput();
+}
+
 } // namespace
