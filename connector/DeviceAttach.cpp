@@ -71,13 +71,19 @@ void serveAttach()
     connected = connect();
     if (!connected)
         return;
-    // The connection it replaces is closed: no copy can be using it now.
     afc_connection *opened = openFileService();
+    if (opened == nullptr)
+        return;
+    // Only an iPad that is announced serves the copies; any other device is
+    // left alone, and the connection serving copies stays as it is.
+    if (!isIPad(opened)) {
+        mobiledevice.AFCConnectionClose(opened);
+        return;
+    }
+    // The connection it replaces is closed: no copy can be using it now.
     if (GhAFC != nullptr)
         mobiledevice.AFCConnectionClose(GhAFC);
     GhAFC = opened;
-    if (GhAFC == nullptr || !isIPad(GhAFC))
-        return;
     sendToMainForm(channel::Code::DeviceConnected);
     removeEarlierCopies();
     if (fetchDatabase(kCompressedDatabase, kCompressedCopy)) {

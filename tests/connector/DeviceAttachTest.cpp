@@ -191,6 +191,26 @@ TEST_F(DeviceAttach, CopyRequestDuringTheDatabaseFetchWaitsForIt)
     EXPECT_TRUE(fileHolds(outFolder / "song.mp3", song));
 }
 
+TEST_F(DeviceAttach, APairedIPhoneAttachedLaterDoesNotServeTheSongCopies)
+{
+    for (const char *serial : {"a-ipad", "b-iphone"})
+        writeDeviceFile(serial, "/song.mp3", std::string("song of the ") + serial);
+    ASSERT_TRUE(attachIPad("a-ipad", iPad()));
+    auto iPhone = iPad();
+    iPhone.model = "iPhone12,1";
+    ASSERT_TRUE(writer.plugIn("b-iphone", iPhone));
+    // Notifications are handled in order: once a device plugged in after the
+    // iPhone has said on stderr that its file service is refused, the
+    // iPhone's attach has been dealt with.
+    auto refusing = iPad();
+    refusing.fileService = false;
+    ASSERT_TRUE(writer.plugIn("c-refusing", refusing));
+    ASSERT_TRUE(waitUntil([&] { return !errorOutput().empty(); }));
+
+    EXPECT_EQ(copySong("/song.mp3", outFolder / "song.mp3"), 0);
+    EXPECT_TRUE(fileHolds(outFolder / "song.mp3", "song of the a-ipad"));
+}
+
 TEST_F(DeviceAttach, TheLaterOfTwoIPadsServesTheSongCopies)
 {
     for (const char *serial : {"first", "second"}) {
