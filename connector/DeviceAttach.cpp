@@ -66,6 +66,33 @@ afc_connection *openFileService()
     return opened;
 }
 
+// The iPad whose connection GhAFC is, held (AMDeviceRetain) while it is.
+am_device *servingDevice = nullptr;
+
+// Makes slot hold device instead of what it held.
+void hold(am_device *&slot, am_device *device)
+{
+    if (device != nullptr)
+        mobiledevice.AMDeviceRetain(device);
+    if (slot != nullptr)
+        mobiledevice.AMDeviceRelease(slot);
+    slot = device;
+}
+
+// "6", then the serving iPad's database copy and "7" or "1".
+void announceServingIPad()
+{
+    sendToMainForm(channel::Code::DeviceConnected);
+    removeEarlierCopies();
+    if (fetchDatabase(kCompressedDatabase, kCompressedCopy)) {
+        sendToMainForm(channel::Code::CompressedDatabaseCopied);
+        return;
+    }
+    // The main window finds this device's plain copy, or none.
+    fetchDatabase(kPlainDatabase, kPlainCopy);
+    sendToMainForm(channel::Code::PlainDatabaseCopied);
+}
+
 void serveAttach()
 {
     connected = connect();
@@ -84,15 +111,23 @@ void serveAttach()
     if (GhAFC != nullptr)
         mobiledevice.AFCConnectionClose(GhAFC);
     GhAFC = opened;
-    sendToMainForm(channel::Code::DeviceConnected);
-    removeEarlierCopies();
-    if (fetchDatabase(kCompressedDatabase, kCompressedCopy)) {
-        sendToMainForm(channel::Code::CompressedDatabaseCopied);
-        return;
+    hold(servingDevice, iPhone);
+    announceServingIPad();
+}
+
+void serveDetach()
+{
+    const bool servingWent = iPhone == servingDevice;
+    if (servingWent) {
+        mobiledevice.AFCConnectionClose(GhAFC);
+        GhAFC = nullptr;
+        hold(servingDevice, nullptr);
     }
-    // The main window finds this device's plain copy, or none.
-    fetchDatabase(kPlainDatabase, kPlainCopy);
-    sendToMainForm(channel::Code::PlainDatabaseCopied);
+    // Sent for any device: the main window empties its view and ends a run.
+    sendToMainForm(channel::Code::DeviceDetached);
+    // Another device went: the iPad that is still there is shown again.
+    if (!servingWent && servingDevice != nullptr)
+        announceServingIPad();
 }
 
 } // namespace
@@ -101,12 +136,17 @@ void device_notification_callback(am_device_notification_callback_info *info, vo
 {
     if (info == nullptr || cookie == nullptr)
         return;
-    // Copied out now: info lives only during this call. The device handle
-    // stays valid while we are subscribed.
+    // Copied out now: info lives only during this call, and the handle is
+    // held until the loop has dealt with it.
     am_device *device = info->dev;
     const std::uint32_t message = info->msg;
-    static_cast<const platform::TaskPoster *>(cookie)->post(
-        [device, message] { dealwith_device_notification(device, message); });
+    mobiledevice.AMDeviceRetain(device);
+    const bool posted = static_cast<const platform::TaskPoster *>(cookie)->post([device, message] {
+        dealwith_device_notification(device, message);
+        mobiledevice.AMDeviceRelease(device);
+    });
+    if (!posted)
+        mobiledevice.AMDeviceRelease(device);
 }
 
 void dealwith_device_notification(am_device *device, std::uint32_t message)
@@ -114,11 +154,11 @@ void dealwith_device_notification(am_device *device, std::uint32_t message)
     // Held through the sends too: a copy request that arrives while we wait
     // for the main window must not use GhAFC before we are done with it.
     const FileServiceClaim claim;
-    iPhone = device;
+    hold(iPhone, device);
     if (message == ADNCI_MSG_CONNECTED)
         serveAttach();
     else if (message == ADNCI_MSG_DISCONNECTED)
-        sendToMainForm(channel::Code::DeviceDetached);
+        serveDetach();
 }
 
 bool connect()

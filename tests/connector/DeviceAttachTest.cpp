@@ -118,11 +118,12 @@ TEST_F(DeviceAttach, DevicesLeftAloneSendNothingOnAttachAndFourOnDetach)
         ASSERT_TRUE(writer.plugIn(name, settings));
         ASSERT_TRUE(writer.plugIn("z-ipad", iPad()));
         ASSERT_TRUE(mainWindow->waitForCount(2));
+        // Its "4" empties the main window's view: the iPad is shown again.
         ASSERT_TRUE(writer.unplug(name));
-        ASSERT_TRUE(mainWindow->waitForCount(3));
+        ASSERT_TRUE(mainWindow->waitForCount(5));
         ASSERT_TRUE(writer.unplug("z-ipad"));
-        ASSERT_TRUE(mainWindow->waitForCount(4));
-        EXPECT_EQ(mainWindow->texts(), (std::vector<std::string>{"6", "1", "4", "4"}));
+        ASSERT_TRUE(mainWindow->waitForCount(6));
+        EXPECT_EQ(mainWindow->texts(), (std::vector<std::string>{"6", "1", "4", "6", "1", "4"}));
     }
     // Their databases were never fetched (the iPad has none).
     EXPECT_EQ(databaseFiles(), std::vector<std::string>{});
@@ -209,6 +210,58 @@ TEST_F(DeviceAttach, APairedIPhoneAttachedLaterDoesNotServeTheSongCopies)
 
     EXPECT_EQ(copySong("/song.mp3", outFolder / "song.mp3"), 0);
     EXPECT_TRUE(fileHolds(outFolder / "song.mp3", "song of the a-ipad"));
+}
+
+TEST_F(DeviceAttach, AnotherDeviceGoingLeavesTheServingIPadAnnounced)
+{
+    struct Case {
+        const char *name;
+        const char *model; // of the device plugged in after the iPad, and unplugged
+    };
+    const Case cases[] = {{"paired iPhone", "iPhone12,1"}, {"second iPad", "iPad6,11"}};
+    for (const auto &[name, model] : cases) {
+        SCOPED_TRACE(name);
+        const std::string serving = std::string("serving ") + name;
+        const std::string other = std::string("other ") + name;
+        writeDeviceFile(serving, kPlainDatabase, serving);
+        writeDeviceFile(serving, "/song.mp3", "song of " + serving);
+        ASSERT_TRUE(attachIPad(serving, iPad()));
+        auto settings = iPad();
+        settings.model = model;
+        writeDeviceFile(other, kPlainDatabase, other);
+        const bool otherIsAnIPad = std::string(model).find("iPad") != std::string::npos;
+        if (otherIsAnIPad) {
+            // The later iPad serves; the earlier one then goes first.
+            ASSERT_TRUE(attachIPad(other, settings));
+            ASSERT_TRUE(writer.unplug(serving));
+        } else {
+            ASSERT_TRUE(writer.plugIn(other, settings));
+            // Dealt with once a device plugged in after it was (see above).
+            auto refusing = iPad();
+            refusing.fileService = false;
+            const std::size_t said = errorOutput().size();
+            ASSERT_TRUE(writer.plugIn(std::string("refusing ") + name, refusing));
+            ASSERT_TRUE(waitUntil([&] { return errorOutput().size() > said; }));
+            ASSERT_TRUE(writer.unplug(other));
+        }
+        const std::string stays = otherIsAnIPad ? other : serving;
+
+        ASSERT_TRUE(mainWindow->waitForCount(3));
+        EXPECT_EQ(mainWindow->texts(), (std::vector<std::string>{"4", "6", "1"}));
+        EXPECT_TRUE(fileHolds(programFolder / "idba.ant", stays));
+        writeDeviceFile(stays, "/song.mp3", "song of " + stays);
+        EXPECT_EQ(copySong("/song.mp3", outFolder / "song.mp3"), 0);
+        EXPECT_TRUE(fileHolds(outFolder / "song.mp3", "song of " + stays));
+
+        // The serving iPad going is a plain "4".
+        mainWindow->clear();
+        ASSERT_TRUE(writer.unplug(stays));
+        ASSERT_TRUE(mainWindow->waitForCount(1));
+        EXPECT_EQ(copySong("/song.mp3", outFolder / "after.mp3"), 0);
+        EXPECT_EQ(mainWindow->texts(), (std::vector<std::string>{"4", "2"}));
+        EXPECT_FALSE(fs::exists(outFolder / "after.mp3"));
+        mainWindow->clear();
+    }
 }
 
 TEST_F(DeviceAttach, TheLaterOfTwoIPadsServesTheSongCopies)

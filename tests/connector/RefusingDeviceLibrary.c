@@ -21,6 +21,8 @@ int AMRestoreRegisterForDeviceNotifications(am_restore_device_notification_callb
     (void)a, (void)b, (void)c, (void)d, (void)e, (void)f;
     return REFUSED;
 }
+int AMDeviceRetain(am_device *d) { return (void)d, REFUSED; }
+int AMDeviceRelease(am_device *d) { return (void)d, REFUSED; }
 int AMDeviceConnect(am_device *d) { return (void)d, REFUSED; }
 uint32_t AMDeviceGetConnectionID(am_device *d) { return (void)d, 0; }
 am_recovery_device *AMRestoreModeDeviceCreate(uint32_t a, uint32_t b, uint32_t c)
