@@ -16,10 +16,6 @@ constexpr const char *kCompressedDatabase = "/iTunes_Control/iTunes/iTunesCDB";
 constexpr const char *kPlainDatabase = "/iTunes_Control/iTunes/iTunesDB";
 constexpr const char *kCompressedCopy = "icdba.ant";
 constexpr const char *kPlainCopy = "idba.ant";
-// Written beside the copy and renamed over it when complete, so the main
-// window never reads a half-written database; a failed fetch leaves the
-// previous copy as it was.
-constexpr const char *kPartialSuffix = ".part";
 
 bool isIPad(afc_connection *connection)
 {
@@ -34,32 +30,67 @@ bool isIPad(afc_connection *connection)
     return iPad;
 }
 
+// The copy replaces the local file only when complete, so the main window
+// never reads a half-written database.
 bool fetchDatabase(const char *devicePath, const char *localName)
 {
-    const std::string target = SelfPath + localName;
-    const std::string partial = target + kPartialSuffix;
-    if (!FileWriteToDisk(GhAFC, devicePath, partial, CopyPurpose::Database))
-        return false;
-    if (std::rename(partial.c_str(), target.c_str()) != 0) {
-        std::remove(partial.c_str());
-        return false;
-    }
-    return true;
+    return FileWriteToDisk(GhAFC, devicePath, SelfPath + localName, CopyPurpose::Database);
 }
 
-// Opens the file service of iPhone and makes its connection GhAFC. The
-// connection it replaces is closed: no copy can be using it now.
-void openFileService()
+// The copies of an earlier device (perhaps another iPad) go before a fetch,
+// so a fetch that fails leaves nothing that would pass for this device's.
+void removeEarlierCopies()
+{
+    for (const char *name : {kCompressedCopy, kPlainCopy})
+        std::remove((SelfPath + name).c_str());
+}
+
+// Opens the file service of iPhone: a connection of ours, or null when it
+// cannot be had, which is said on stderr (a device that never shows would
+// otherwise be a riddle).
+afc_connection *openFileService()
 {
     socket_fd = 0;
-    mobiledevice.AMDeviceStartService(iPhone, mobiledevice.CFStringMakeConstantString("com.apple.afc"), &socket_fd,
-                                      nullptr);
-    // A failed open leaves no connection rather than the previous device's.
+    const int started = mobiledevice.AMDeviceStartService(
+        iPhone, mobiledevice.CFStringMakeConstantString("com.apple.afc"), &socket_fd, nullptr);
+    if (started != 0) {
+        std::fprintf(stderr, "corvisklink: the file service of a device cannot be started (result %d)\n", started);
+        return nullptr;
+    }
     afc_connection *opened = nullptr;
-    mobiledevice.AFCConnectionOpen(socket_fd, 0, &opened);
-    if (GhAFC != nullptr)
-        mobiledevice.AFCConnectionClose(GhAFC);
-    GhAFC = opened;
+    const int result = mobiledevice.AFCConnectionOpen(socket_fd, 0, &opened);
+    if (result != 0 || opened == nullptr) {
+        std::fprintf(stderr, "corvisklink: the file service of a device cannot be opened (result %d)\n", result);
+        return nullptr;
+    }
+    return opened;
+}
+
+// The iPad whose connection GhAFC is, held (AMDeviceRetain) while it is.
+am_device *servingDevice = nullptr;
+
+// Makes slot hold device instead of what it held.
+void hold(am_device *&slot, am_device *device)
+{
+    if (device != nullptr)
+        mobiledevice.AMDeviceRetain(device);
+    if (slot != nullptr)
+        mobiledevice.AMDeviceRelease(slot);
+    slot = device;
+}
+
+// "6", then the serving iPad's database copy and "7" or "1".
+void announceServingIPad()
+{
+    sendToMainForm(channel::Code::DeviceConnected);
+    removeEarlierCopies();
+    if (fetchDatabase(kCompressedDatabase, kCompressedCopy)) {
+        sendToMainForm(channel::Code::CompressedDatabaseCopied);
+        return;
+    }
+    // The main window finds this device's plain copy, or none.
+    fetchDatabase(kPlainDatabase, kPlainCopy);
+    sendToMainForm(channel::Code::PlainDatabaseCopied);
 }
 
 void serveAttach()
@@ -67,17 +98,36 @@ void serveAttach()
     connected = connect();
     if (!connected)
         return;
-    openFileService();
-    if (!isIPad(GhAFC))
+    afc_connection *opened = openFileService();
+    if (opened == nullptr)
         return;
-    sendToMainForm(channel::Code::DeviceConnected);
-    if (fetchDatabase(kCompressedDatabase, kCompressedCopy)) {
-        sendToMainForm(channel::Code::CompressedDatabaseCopied);
+    // Only an iPad that is announced serves the copies; any other device is
+    // left alone, and the connection serving copies stays as it is.
+    if (!isIPad(opened)) {
+        mobiledevice.AFCConnectionClose(opened);
         return;
     }
-    // The main window reads whatever plain copy there is, fresh or not.
-    fetchDatabase(kPlainDatabase, kPlainCopy);
-    sendToMainForm(channel::Code::PlainDatabaseCopied);
+    // The connection it replaces is closed: no copy can be using it now.
+    if (GhAFC != nullptr)
+        mobiledevice.AFCConnectionClose(GhAFC);
+    GhAFC = opened;
+    hold(servingDevice, iPhone);
+    announceServingIPad();
+}
+
+void serveDetach()
+{
+    const bool servingWent = iPhone == servingDevice;
+    if (servingWent) {
+        mobiledevice.AFCConnectionClose(GhAFC);
+        GhAFC = nullptr;
+        hold(servingDevice, nullptr);
+    }
+    // Sent for any device: the main window empties its view and ends a run.
+    sendToMainForm(channel::Code::DeviceDetached);
+    // Another device went: the iPad that is still there is shown again.
+    if (!servingWent && servingDevice != nullptr)
+        announceServingIPad();
 }
 
 } // namespace
@@ -86,12 +136,17 @@ void device_notification_callback(am_device_notification_callback_info *info, vo
 {
     if (info == nullptr || cookie == nullptr)
         return;
-    // Copied out now: info lives only during this call. The device handle
-    // stays valid while we are subscribed.
+    // Copied out now: info lives only during this call, and the handle is
+    // held until the loop has dealt with it.
     am_device *device = info->dev;
     const std::uint32_t message = info->msg;
-    static_cast<const platform::TaskPoster *>(cookie)->post(
-        [device, message] { dealwith_device_notification(device, message); });
+    mobiledevice.AMDeviceRetain(device);
+    const bool posted = static_cast<const platform::TaskPoster *>(cookie)->post([device, message] {
+        dealwith_device_notification(device, message);
+        mobiledevice.AMDeviceRelease(device);
+    });
+    if (!posted)
+        mobiledevice.AMDeviceRelease(device);
 }
 
 void dealwith_device_notification(am_device *device, std::uint32_t message)
@@ -99,11 +154,11 @@ void dealwith_device_notification(am_device *device, std::uint32_t message)
     // Held through the sends too: a copy request that arrives while we wait
     // for the main window must not use GhAFC before we are done with it.
     const FileServiceClaim claim;
-    iPhone = device;
+    hold(iPhone, device);
     if (message == ADNCI_MSG_CONNECTED)
         serveAttach();
     else if (message == ADNCI_MSG_DISCONNECTED)
-        sendToMainForm(channel::Code::DeviceDetached);
+        serveDetach();
 }
 
 bool connect()

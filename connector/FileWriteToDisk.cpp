@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -10,6 +9,7 @@
 #include "ConnectorGlobals.h"
 #include "DictionaryPairs.h"
 #include "Trace.h"
+#include "platform/AtomicFile.h"
 #include "platform/WindowMessages.h"
 
 namespace {
@@ -50,14 +50,9 @@ ReportedSize readSize(afc_dictionary *info)
     return size;
 }
 
-bool writeAll(std::FILE *file, const char *bytes, std::uint32_t count)
-{
-    return std::fwrite(bytes, 1, count, file) == count;
-}
-
 // The chunk loop. True when the device file was read to its end, every byte
 // written, and the count matches what the device reported.
-bool copyChunks(afc_connection *connection, afc_file_ref afr, std::FILE *local, const ReportedSize &size,
+bool copyChunks(afc_connection *connection, afc_file_ref afr, platform::AtomicFile &local, const ReportedSize &size,
                 CopyPurpose purpose)
 {
     std::uint64_t copied = 0;
@@ -72,7 +67,7 @@ bool copyChunks(afc_connection *connection, afc_file_ref afr, std::FILE *local, 
         if (numread == 0)
             return !size.bytes || copied == *size.bytes;
         copied += numread;
-        if (!writeAll(local, copyBuffer, numread))
+        if (!local.write(std::string_view(copyBuffer, numread)))
             return false;
     }
 }
@@ -99,18 +94,13 @@ bool FileWriteToDisk(afc_connection *connection, const std::string &inputpath, c
     if (openResult != 0)
         return false;
 
-    bool complete = false;
-    if (std::FILE *local = std::fopen(outputpath.c_str(), "wb")) {
-        // The chunks are large; stdio's own buffer would only add a copy.
-        std::setvbuf(local, nullptr, _IONBF, 0);
-        complete = copyChunks(connection, afr, local, size, purpose);
-        // Closing reports write errors held back until now (a full disk).
-        if (std::fclose(local) != 0)
-            complete = false;
-        // A stopped, short or damaged copy leaves no truncated file behind.
-        if (!complete)
-            std::remove(outputpath.c_str());
-    }
+    // Seen under its name only when complete: a stopped, short or damaged
+    // copy, or a killed connector, never leaves a part that looks whole.
+    // Not synced: a sync per song would make copies several times slower
+    // than cp, which does not sync either.
+    platform::AtomicFile local(outputpath);
+    const bool complete = local.isOpen() && copyChunks(connection, afr, local, size, purpose) &&
+                          local.commit(platform::AtomicFile::Durability::Cached);
     mobiledevice.AFCFileRefClose(connection, afr);
     return complete;
 }

@@ -10,13 +10,15 @@
 enum class CopyPurpose { Song, Database };
 
 // Copies the device file inputpath over connection to the local file
-// outputpath (created or overwritten), in chunks of at most 1 MiB through one
-// static buffer, serving the messages sent to our window before each chunk.
-// True only for a complete copy: as many bytes as the device reported for the
-// file, read to its end and written. On any other outcome no local file is
-// left behind (an existing one of that name is gone once it was opened for
-// writing). False without a local file when the file information cannot be
-// read, the size is "0" or the device file does not open.
+// outputpath, in chunks of at most 1 MiB through one static buffer, serving
+// the messages sent to our window before each chunk. The bytes go to a
+// temporary file beside outputpath that replaces it only when complete
+// (platform::AtomicFile): a link or fifo at outputpath is replaced, never
+// written through or opened. True only for a complete copy: as many bytes as
+// the device reported for the file, read to its end and written. On any other
+// outcome nothing is left behind and an existing outputpath stays as it was.
+// False without a local file when the file information cannot be read, the
+// size is "0" or the device file does not open.
 //
 // Main thread only, never nested: the window procedure keeps copy requests
 // waiting while a copy runs, so the buffer has one user at a time.

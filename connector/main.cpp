@@ -14,7 +14,9 @@
 #include "MainFormChannel.h"
 #include "Trace.h"
 #include "channel/Channel.h"
+#include "platform/BrokenPipes.h"
 #include "platform/ProgramFolder.h"
+#include "platform/RuntimeFolder.h"
 #include "platform/WindowMessages.h"
 
 platform::WindowHandle selfhwnd = 0;
@@ -100,8 +102,14 @@ std::intptr_t WindowProcedure(platform::WindowHandle, std::uint32_t message, std
 int WinMain()
 {
     selfhwnd = platform::registerWindow(channel::kConnectorClass, channel::kConnectorTitle, WindowProcedure);
-    if (selfhwnd == 0)
-        return 0;
+    if (selfhwnd == 0) {
+        // Without a window the main window could never reach us.
+        std::string problem = platform::runtimefolder::endpointFolderProblem();
+        if (problem.empty())
+            problem = "its endpoint cannot be made";
+        std::fprintf(stderr, "corvisklink: no window: %s\n", problem.c_str());
+        return 1;
+    }
     MainFormHandle = platform::findWindow(channel::kMainWindowClass, channel::kMainWindowTitle);
     SelfPath = platform::programFolder();
 
@@ -119,8 +127,14 @@ int WinMain()
                                                          dfu_disconnect_callback, recovery_disconnect_callback, 0,
                                                          nullptr);
     am_device_notification *subscription = nullptr;
-    mobiledevice.AMDeviceNotificationSubscribe(device_notification_callback, 0, 0,
-                                               &loop, &subscription);
+    const int subscribed =
+        mobiledevice.AMDeviceNotificationSubscribe(device_notification_callback, 0, 0, &loop, &subscription);
+    if (subscribed != 0) {
+        // No iPad could ever show: better to say so than to wait for nothing.
+        std::fprintf(stderr, "corvisklink: device notifications cannot be had (result %d)\n", subscribed);
+        platform::destroyWindow(selfhwnd);
+        return 1;
+    }
 
     const int exitCode = platform::runMessageLoop();
 
@@ -134,5 +148,7 @@ int WinMain()
 
 int main()
 {
+    // A trace nobody reads any more is dropped; it must not end the connector.
+    platform::ignoreBrokenPipes();
     return WinMain();
 }

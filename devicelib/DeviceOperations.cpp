@@ -4,6 +4,7 @@
 #include "AfcDictionary.h"
 #include "BuildOperations.h"
 #include "ConstantStringTable.h"
+#include "DeviceHandleTable.h"
 #include "DeviceResult.h"
 #include "RestoreCallbacks.h"
 #include "corviskdevice.h"
@@ -21,6 +22,16 @@ int AMDeviceNotificationSubscribe(am_device_notification_callback callback, uint
 int AMDeviceNotificationUnsubscribe(am_device_notification *subscription)
 {
     return build::Subscription::stop(subscription);
+}
+
+int AMDeviceRetain(am_device *device)
+{
+    return device == nullptr ? kInvalidArgument : DeviceHandleTable::retain(device);
+}
+
+int AMDeviceRelease(am_device *device)
+{
+    return device == nullptr ? kInvalidArgument : DeviceHandleTable::release(device);
 }
 
 int AMDeviceConnect(am_device *device)

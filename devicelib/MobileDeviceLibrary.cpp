@@ -46,6 +46,8 @@ bool MobileDeviceLibrary::resolveAll(std::string &error)
            resolve(handle, AMDeviceNotificationUnsubscribe, "AMDeviceNotificationUnsubscribe", error) &&
            resolve(handle, AMRestoreRegisterForDeviceNotifications, "AMRestoreRegisterForDeviceNotifications",
                    error) &&
+           resolve(handle, AMDeviceRetain, "AMDeviceRetain", error) &&
+           resolve(handle, AMDeviceRelease, "AMDeviceRelease", error) &&
            resolve(handle, AMDeviceConnect, "AMDeviceConnect", error) &&
            resolve(handle, AMDeviceGetConnectionID, "AMDeviceGetConnectionID", error) &&
            resolve(handle, AMRestoreModeDeviceCreate, "AMRestoreModeDeviceCreate", error) &&

@@ -25,6 +25,8 @@ public:
     decltype(&::AMDeviceNotificationSubscribe) AMDeviceNotificationSubscribe = nullptr;
     decltype(&::AMDeviceNotificationUnsubscribe) AMDeviceNotificationUnsubscribe = nullptr;
     decltype(&::AMRestoreRegisterForDeviceNotifications) AMRestoreRegisterForDeviceNotifications = nullptr;
+    decltype(&::AMDeviceRetain) AMDeviceRetain = nullptr;
+    decltype(&::AMDeviceRelease) AMDeviceRelease = nullptr;
     decltype(&::AMDeviceConnect) AMDeviceConnect = nullptr;
     decltype(&::AMDeviceGetConnectionID) AMDeviceGetConnectionID = nullptr;
     decltype(&::AMRestoreModeDeviceCreate) AMRestoreModeDeviceCreate = nullptr;

@@ -9,9 +9,12 @@
  * Threading: notification callbacks run on a thread of the library; every
  * other function may be called from any thread, but a connection and its
  * file references are used by one thread at a time (the caller's duty).
- * Ownership: device handles stay valid until the subscription ends (detach
- * only makes their operations fail); connections and dictionaries belong to
- * the caller until closed; dictionary keys and values belong to the
+ * Ownership: a device handle given to the notification callback is valid
+ * during that callback; a caller that keeps it longer calls AMDeviceRetain
+ * there and AMDeviceRelease when done. The library drops its own hold once
+ * the detach callback of the device has returned, or when the subscription
+ * ends; a handle still held after its detach stays valid, and its operations
+ * fail. Connections and dictionaries belong to the caller until closed; dictionary keys and values belong to the
  * dictionary and live until the next AFCKeyValueRead or AFCKeyValueClose.
  */
 #ifndef CORVISK_DEVICE_H
@@ -67,6 +70,12 @@ CORVISK_DEVICE_EXPORT int AMRestoreRegisterForDeviceNotifications(
     am_restore_device_notification_callback recovery_connect,
     am_restore_device_notification_callback dfu_disconnect,
     am_restore_device_notification_callback recovery_disconnect, uint32_t unused0, void *cookie);
+
+/* Holds a device handle beyond its callback; non-zero for a handle the
+ * library does not know (any more). */
+CORVISK_DEVICE_EXPORT int AMDeviceRetain(am_device *device);
+/* Drops a hold of AMDeviceRetain; the handle goes with its last hold. */
+CORVISK_DEVICE_EXPORT int AMDeviceRelease(am_device *device);
 
 CORVISK_DEVICE_EXPORT int AMDeviceConnect(am_device *device);
 CORVISK_DEVICE_EXPORT uint32_t AMDeviceGetConnectionID(am_device *device);

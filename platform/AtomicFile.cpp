@@ -3,54 +3,105 @@
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 
 namespace {
 
-bool writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const auto written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
-std::string temporaryName(const std::filesystem::path &file)
+// A name of its own for each temporary file of this process; hidden, and
+// short enough beside any target name.
+std::filesystem::path temporaryName(const std::filesystem::path &target)
 {
     static std::atomic<unsigned> counter{0};
-    return file.string() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    constexpr std::size_t kKeptNameBytes = 200;
+    const std::string name = target.filename().string().substr(0, kKeptNameBytes);
+    return target.parent_path() / ("." + name + ".part-" + std::to_string(::getpid()) + "-" +
+                                   std::to_string(counter++));
+}
+
+// Created exclusively: an existing file, link or fifo of that name is never
+// opened, so the next name is tried.
+int createTemporary(const std::filesystem::path &target, std::string &path)
+{
+    constexpr int kAttempts = 64;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        path = temporaryName(target).string();
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            return fd;
+        if (errno != EEXIST)
+            break;
+    }
+    path.clear();
+    return -1;
 }
 
 } // namespace
 
+AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target))
+{
+    fd_ = createTemporary(target_, temporary_);
+    struct stat status {};
+    // Made just now by us; checked all the same, as nothing else may be written.
+    if (fd_ >= 0 && (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)))
+        discard();
+}
+
+AtomicFile::~AtomicFile()
+{
+    discard();
+}
+
+bool AtomicFile::write(std::string_view bytes)
+{
+    while (!failed_ && !bytes.empty()) {
+        const auto written = ::write(fd_, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            failed_ = true;
+        else
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return isOpen() && !failed_;
+}
+
+bool AtomicFile::commit(Durability durability)
+{
+    if (!isOpen() || failed_) {
+        discard();
+        return false;
+    }
+    struct stat existing {};
+    bool ok = true;
+    if (::lstat(target_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+        ok = ::fchmod(fd_, existing.st_mode & 07777) == 0;
+    if (durability == Durability::Synced)
+        ok = ok && ::fdatasync(fd_) == 0;
+    ok = (::close(std::exchange(fd_, -1)) == 0) && ok;
+    ok = ok && ::rename(temporary_.c_str(), target_.c_str()) == 0;
+    if (!ok)
+        ::unlink(temporary_.c_str());
+    temporary_.clear();
+    return ok;
+}
+
+void AtomicFile::discard()
+{
+    if (fd_ >= 0)
+        ::close(std::exchange(fd_, -1));
+    if (!temporary_.empty())
+        ::unlink(temporary_.c_str());
+    temporary_.clear();
+}
+
 bool writeFileAtomically(const std::filesystem::path &file, std::string_view content)
 {
-    const std::string temporary = temporaryName(file);
-    // O_EXCL: never write through a file or link someone else placed there.
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-
-    struct stat existing {};
-    bool ok = writeAll(fd, content);
-    if (ok && ::stat(file.c_str(), &existing) == 0)
-        ok = ::fchmod(fd, existing.st_mode & 07777) == 0;
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temporary.c_str(), file.c_str()) == 0;
-    if (!ok)
-        ::unlink(temporary.c_str());
-    return ok;
+    AtomicFile atomic(file);
+    return atomic.write(content) && atomic.commit(AtomicFile::Durability::Synced);
 }
 
 } // namespace platform

@@ -1,16 +1,55 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace platform {
 
-// Replaces the file's whole content at once: the bytes go to a new file in the
-// same folder, which is synced and then renamed over the old one, so a reader
-// or a crash sees either the old content or the new, never a mix. An existing
-// file keeps its permission bits; a new one gets 0666 less the umask.
-// Returns false (and leaves the old file untouched) on any failure.
-// Thread-safe: concurrent writers of one file each leave a whole content.
+// A file that is seen whole or not at all. The bytes go to a new temporary
+// file in the target's folder: created exclusively (never an existing file,
+// a link or a fifo someone placed there), a regular file only. commit()
+// renames it onto the target, so a reader or a killed process finds either
+// the old target or the complete new one, never a part. Whatever is not
+// committed is removed when the object goes; a process killed mid-way leaves
+// at most a hidden temporary file, never the target.
+//
+// The target keeps the permission bits it has as a regular file; a new one
+// gets 0666 less the umask. A link or other non-regular file at the target
+// is replaced, never written through. Not thread-safe: one object per writer;
+// writers of the same target each leave a whole content.
+class AtomicFile {
+public:
+    explicit AtomicFile(std::filesystem::path target);
+    ~AtomicFile();
+    AtomicFile(const AtomicFile &) = delete;
+    AtomicFile &operator=(const AtomicFile &) = delete;
+
+    // False when the temporary file could not be made.
+    bool isOpen() const { return fd_ >= 0; }
+    // Appends bytes; false when not all of them could be written.
+    bool write(std::string_view bytes);
+    enum class Durability {
+        Synced, // on disk before it takes the target's name: a power loss cannot leave a part
+        Cached, // left to the kernel's write-back, as cp does: only a power loss within
+                // seconds of the commit may leave the target short
+    };
+    // Renames the complete file onto the target. False on any failure, with
+    // the temporary file removed and the target untouched.
+    bool commit(Durability durability);
+    // Removes the temporary file; the target stays as it was.
+    void discard();
+
+private:
+    std::filesystem::path target_;
+    std::string temporary_;
+    int fd_ = -1;
+    bool failed_ = false;
+};
+
+// Replaces the file's whole content at once through AtomicFile, synced.
+// Returns false
+// (and leaves the old file untouched) on any failure. Thread-safe.
 bool writeFileAtomically(const std::filesystem::path &file, std::string_view content);
 
 } // namespace platform

@@ -2,10 +2,14 @@
 
 #include "AtomicFile.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -100,11 +104,42 @@ bool parseInteger(std::string_view text, int &value)
     return error == std::errc() && end == text.data() + text.size();
 }
 
+// Holds an exclusive lock on a folder for as long as it lives, so that one
+// writer's read, change and rename is not interleaved with another's. Without
+// the folder (or a lock) the write goes ahead unlocked.
+class FolderLock {
+public:
+    explicit FolderLock(const std::filesystem::path &folder)
+        : fd_(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (fd_ >= 0)
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~FolderLock()
+    {
+        if (fd_ >= 0)
+            ::close(fd_); // releases the lock
+    }
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+
+private:
+    int fd_;
+};
+
 } // namespace
 
 ProfileFile::ProfileFile(std::filesystem::path file)
     : file_(std::move(file))
 {
+    load();
+}
+
+void ProfileFile::load()
+{
+    lines_.clear();
+    crlf_ = false;
     std::ifstream in(file_, std::ios::binary);
     if (!in)
         return;
@@ -182,18 +217,31 @@ std::vector<std::string> ProfileFile::keys(std::string_view section) const
 
 bool ProfileFile::writeString(std::string_view section, std::string_view key, std::string_view value)
 {
-    const std::string ending = crlf_ ? "\r" : "";
-    const std::string keyText = oneLine(trimmed(key));
-    const std::string valueText = oneLine(value);
+    unsaved_.push_back({std::string(section), oneLine(trimmed(key)), oneLine(value)});
+    const FolderLock lock(file_.parent_path());
+    // What other writers stored since we read the file stays.
+    load();
+    for (const auto &change : unsaved_)
+        apply(change);
+    if (!save())
+        return false;
+    unsaved_.clear();
+    return true;
+}
 
-    if (const auto line = findKey(section, keyText)) {
+void ProfileFile::apply(const Change &change)
+{
+    const std::string ending = crlf_ ? "\r" : "";
+    const std::string_view section = change.section;
+
+    if (const auto line = findKey(section, change.key)) {
         // The key keeps the spelling it has in the file.
         std::string_view fileKey, oldValue;
         entry(lines_[*line], fileKey, oldValue);
-        lines_[*line] = std::string(fileKey) + "=" + valueText + ending;
-        return save();
+        lines_[*line] = std::string(fileKey) + "=" + change.value + ending;
+        return;
     }
-    const std::string newLine = keyText + "=" + valueText + ending;
+    const std::string newLine = change.key + "=" + change.value + ending;
 
     // Append after the last non-blank line of the first matching section, so
     // a blank line that separates it from the next section stays in place.
@@ -218,7 +266,6 @@ bool ProfileFile::writeString(std::string_view section, std::string_view key, st
         lines_.push_back("[" + oneLine(section) + "]" + ending);
         lines_.push_back(newLine);
     }
-    return save();
 }
 
 bool ProfileFile::writeInteger(std::string_view section, std::string_view key, int value)

@@ -15,11 +15,15 @@ namespace platform {
 // (creating file and section when missing) and keeps every other line,
 // comments and spacing included, exactly as it was.
 //
-// The file is read once when the object is made; each write saves the whole
-// file at once (write to a temporary file, then rename), always ending it
-// with a line break. Line breaks inside names and values are written as
-// blanks, since an entry holds one line. A value enclosed in matching single
-// or double quotes reads without them. Not thread-safe: one object per thread.
+// The file is read when the object is made. Each write merges into what the
+// file holds at that moment: it reads the file again, changes the entries
+// this object wrote and has not saved yet, and saves the whole file at once
+// (write to a temporary file, then rename), always ending it with a line
+// break. So several objects, threads or processes writing one file never
+// erase each other's entries; writers are kept apart by a lock on the file's
+// folder. Line breaks inside names and values are written as blanks, since an
+// entry holds one line. A value enclosed in matching single or double quotes
+// reads without them. Not thread-safe: one object per thread.
 class ProfileFile {
 public:
     explicit ProfileFile(std::filesystem::path file);
@@ -39,12 +43,19 @@ public:
     bool writeInteger(std::string_view section, std::string_view key, int value);
 
 private:
+    struct Change {
+        std::string section, key, value;
+    };
+
+    void load();
+    void apply(const Change &change);
     std::optional<std::size_t> findKey(std::string_view section, std::string_view key) const;
     bool save() const;
 
     std::filesystem::path file_;
     std::vector<std::string> lines_; // as in the file, without the '\n'
     bool crlf_ = false;              // lines we add end in "\r\n" like the file's
+    std::vector<Change> unsaved_;    // written here, not yet in the file
 };
 
 } // namespace platform

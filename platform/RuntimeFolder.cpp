@@ -1,7 +1,9 @@
 #include "RuntimeFolder.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,19 +34,29 @@ void appendEscaped(std::string &out, std::string_view text)
     }
 }
 
-} // namespace
-
-bool ensurePrivateFolder(const std::string &folder)
+// Why folder cannot hold endpoints, or empty when it can; made when missing.
+std::string privateFolderProblem(const std::string &folder)
 {
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return false;
+        return folder + " cannot be made: " + std::strerror(errno);
     struct stat info {};
     if (::lstat(folder.c_str(), &info) != 0)
-        return false;
-    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+        return folder + " cannot be read: " + std::strerror(errno);
+    if (S_ISLNK(info.st_mode))
+        return folder + " is a symbolic link, not a folder";
+    if (!S_ISDIR(info.st_mode))
+        return folder + " is not a folder";
+    if (info.st_uid != ::geteuid())
+        return folder + " belongs to another user (uid " + std::to_string(info.st_uid) + ")";
+    if ((info.st_mode & 077) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+        return folder + " is open to other users (mode " + mode + "; it must be 0700)";
+    }
+    return {};
 }
 
-std::optional<std::string> endpointFolder()
+std::string chosenFolder()
 {
     std::string folder = environment("CORVISK_RUNTIME_DIR");
     if (folder.empty()) {
@@ -55,9 +67,27 @@ std::optional<std::string> endpointFolder()
         else
             folder = "/tmp/olvarn-corvisk-" + std::to_string(::geteuid());
     }
+    return folder;
+}
+
+} // namespace
+
+bool ensurePrivateFolder(const std::string &folder)
+{
+    return privateFolderProblem(folder).empty();
+}
+
+std::optional<std::string> endpointFolder()
+{
+    std::string folder = chosenFolder();
     if (!ensurePrivateFolder(folder))
         return std::nullopt;
     return folder;
+}
+
+std::string endpointFolderProblem()
+{
+    return privateFolderProblem(chosenFolder());
 }
 
 std::string windowFolderName(std::string_view className, std::string_view title)

@@ -21,4 +21,9 @@ std::string windowFolderName(std::string_view className, std::string_view title)
 // Makes folder (mode 0700) unless it exists, then checks it as above.
 bool ensurePrivateFolder(const std::string &folder);
 
+// What keeps the endpoint folder from being used, as a sentence for a
+// message ("/run/user/1000/olvarn-corvisk is open to other users (mode
+// 0755)"); empty when it is usable. Thread-safe.
+std::string endpointFolderProblem();
+
 } // namespace platform::runtimefolder

@@ -99,8 +99,9 @@ int messageDescriptor();
 
 // Runs the calling thread's loop: serves its windows and runs its posted
 // tasks, waiting when there is nothing to do, until postQuitMessage is
-// called on this thread; returns its code. Once quit is asked, nothing more
-// is served or run by this loop.
+// called on this thread; returns its code. Posted tasks run before waiting
+// messages are served. Once quit is asked, nothing more is served or run by
+// this loop.
 int runMessageLoop();
 
 // Makes the calling thread's runMessageLoop return with exitCode as soon as

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 
 #include <cerrno>
@@ -74,7 +75,7 @@ bool toRelative(const char *devicePath, std::string &relative)
 } // namespace
 
 DeviceRoot::DeviceRoot(std::filesystem::path folder, Resolver resolver)
-    : folder_(std::move(folder)), realFolder_(realPathOf(folder_.string())), resolver_(resolver)
+    : folder_(std::move(folder)), resolver_(resolver)
 {
 }
 
@@ -99,17 +100,25 @@ int DeviceRoot::open(const char *devicePath, int flags, platform::FileDescriptor
     std::string relative;
     if (!toRelative(devicePath, relative))
         return kAccessRefused;
-    if (realFolder_.empty())
-        return kNotFound;
+    // Opened afresh each time and never through a link: a root/ that is a
+    // link, or was swapped for one since, would lead out of the device.
+    platform::FileDescriptor root(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!root.valid()) {
+        const int error = errno;
+        struct stat status {};
+        // A link is refused as any other escape (the kernel says ENOTDIR).
+        if (::lstat(folder_.c_str(), &status) == 0 && S_ISLNK(status.st_mode))
+            return kAccessRefused;
+        return resultOf(error);
+    }
     flags |= O_CLOEXEC;
-    return resolver_ == Resolver::Kernel ? openBeneath(relative, flags, fd) : openByRealPath(relative, flags, fd);
+    return resolver_ == Resolver::Kernel ? openBeneath(root, relative, flags, fd)
+                                         : openByRealPath(root, relative, flags, fd);
 }
 
-int DeviceRoot::openBeneath(const std::string &relative, int flags, platform::FileDescriptor &fd) const
+int DeviceRoot::openBeneath(const platform::FileDescriptor &root, const std::string &relative, int flags,
+                            platform::FileDescriptor &fd) const
 {
-    platform::FileDescriptor root(::open(realFolder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!root.valid())
-        return resultOf(errno);
     long opened;
     do {
         opened = openat2Call(root.get(), relative.c_str(), flags, RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS);
@@ -120,12 +129,17 @@ int DeviceRoot::openBeneath(const std::string &relative, int flags, platform::Fi
     return kSuccess;
 }
 
-int DeviceRoot::openByRealPath(const std::string &relative, int flags, platform::FileDescriptor &fd) const
+int DeviceRoot::openByRealPath(const platform::FileDescriptor &root, const std::string &relative, int flags,
+                               platform::FileDescriptor &fd) const
 {
-    const std::string resolved = realPathOf(realFolder_ + "/" + relative);
+    // The real path of the folder just opened, whatever its name leads to now.
+    const std::string realFolder = realPathOf("/proc/self/fd/" + std::to_string(root.get()));
+    if (realFolder.empty())
+        return kIoError;
+    const std::string resolved = realPathOf(realFolder + "/" + relative);
     if (resolved.empty())
         return resultOf(errno);
-    if (resolved != realFolder_ && resolved.compare(0, realFolder_.size() + 1, realFolder_ + "/") != 0)
+    if (resolved != realFolder && resolved.compare(0, realFolder.size() + 1, realFolder + "/") != 0)
         return kAccessRefused;
     // O_NOFOLLOW: a link swapped in after realpath is refused, not followed.
     platform::FileDescriptor opened(::open(resolved.c_str(), flags | O_NOFOLLOW));

@@ -9,7 +9,8 @@ namespace devicelib {
 
 // The folder that holds a simulated device's file system. Device paths
 // ("/iTunes_Control/iTunes/iTunesDB") are opened inside it and never outside:
-// a ".." above it or a symbolic link that leads out of it is refused.
+// a ".." above it or a symbolic link that leads out of it is refused, and so
+// is the folder itself when it is a symbolic link (or was swapped for one).
 // Immutable after construction; thread-safe.
 class DeviceRoot {
 public:
@@ -30,11 +31,12 @@ public:
     const std::filesystem::path &folder() const { return folder_; }
 
 private:
-    int openBeneath(const std::string &relative, int flags, platform::FileDescriptor &fd) const;
-    int openByRealPath(const std::string &relative, int flags, platform::FileDescriptor &fd) const;
+    int openBeneath(const platform::FileDescriptor &root, const std::string &relative, int flags,
+                    platform::FileDescriptor &fd) const;
+    int openByRealPath(const platform::FileDescriptor &root, const std::string &relative, int flags,
+                       platform::FileDescriptor &fd) const;
 
     std::filesystem::path folder_;
-    std::string realFolder_; // the folder with every link resolved; empty if it is missing
     Resolver resolver_;
 };
 

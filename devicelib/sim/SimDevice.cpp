@@ -71,7 +71,7 @@ int SimDevice::startService(const char *name) const
         return kDeviceGone;
     if (!sessionStarted_)
         return kNoSession;
-    return std::strcmp(name, "com.apple.afc") == 0 ? kSuccess : kServiceRefused;
+    return std::strcmp(name, "com.apple.afc") == 0 && settings_.fileService ? kSuccess : kServiceRefused;
 }
 
 } // namespace devicelib

@@ -32,7 +32,8 @@ public:
     bool isPaired() const;
     int validatePairing() const;
     int startSession();
-    // Only "com.apple.afc" is offered, and only within a session.
+    // Only "com.apple.afc" is offered, only within a session, and only when
+    // the settings allow it.
     int startService(const char *name) const;
 
 private:

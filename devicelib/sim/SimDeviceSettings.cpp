@@ -71,6 +71,7 @@ SimDeviceSettings SimDeviceSettings::read(const std::filesystem::path &iniFile)
     settings.paired = integerOf(file, "Paired", 1) != 0;
     settings.validates = integerOf(file, "Validates", 1) != 0;
     settings.session = integerOf(file, "Session", 1) != 0;
+    settings.fileService = integerOf(file, "FileService", 1) != 0;
     settings.mode = modeNamed(valueOf(file, "Mode"));
     settings.readDelayMs = std::clamp(integerOf(file, "ReadDelayMs", 0), 0, kLongestDelayMs);
     settings.failAfterBytes = std::max(integerOf(file, "FailAfterBytes", -1), -1);
@@ -80,7 +81,7 @@ SimDeviceSettings SimDeviceSettings::read(const std::filesystem::path &iniFile)
 std::string SimDeviceSettings::iniText() const
 {
     return "[Device]\nModel=" + model + "\nPaired=" + (paired ? "1" : "0") + "\nValidates=" +
-           (validates ? "1" : "0") + "\nSession=" + (session ? "1" : "0") + "\nMode=" + nameOf(mode) +
+           (validates ? "1" : "0") + "\nSession=" + (session ? "1" : "0") + "\nFileService=" + (fileService ? "1" : "0") + "\nMode=" + nameOf(mode) +
            "\nReadDelayMs=" + std::to_string(readDelayMs) + "\nFailAfterBytes=" + std::to_string(failAfterBytes) +
            "\n";
 }

@@ -15,6 +15,7 @@ struct SimDeviceSettings {
     bool paired = true;
     bool validates = true;
     bool session = true;
+    bool fileService = true;  // false: the file service cannot be started
     Mode mode = Mode::Normal;
     int readDelayMs = 0;      // pause before each read, 0 to 60000
     int failAfterBytes = -1;  // reads of one open file fail after this many bytes; -1 never

@@ -9,7 +9,8 @@
 #include "SimDevice.h"
 #include "SimFileConnection.h"
 
-// Owned by the subscription that reported it; valid until it ends.
+// Held by the subscription that reported it and by whoever retained it
+// (DeviceHandleTable); freed with the last hold.
 struct am_device {
     explicit am_device(std::shared_ptr<devicelib::SimDevice> device) : device(std::move(device)) {}
     const std::shared_ptr<devicelib::SimDevice> device;

@@ -1,5 +1,6 @@
 #include "SimSubscription.h"
 
+#include "../DeviceHandleTable.h"
 #include "../DeviceResult.h"
 #include "../SubscriptionSlot.h"
 #include "../RestoreCallbacks.h"
@@ -42,8 +43,12 @@ SimSubscription::SimSubscription(am_device_notification_callback callback, void 
 SimSubscription::~SimSubscription()
 {
     watcher_.reset(); // joins the watcher's thread: no callback runs after this
-    for (const auto &device : devices_)
-        device->device->markDetached();
+    for (const auto &[serial, entry] : attached_) {
+        if (entry.device == nullptr)
+            continue;
+        entry.device->device->markDetached();
+        DeviceHandleTable::release(entry.device);
+    }
 }
 
 bool SimSubscription::watch(const std::filesystem::path &devicesFolder)
@@ -58,8 +63,8 @@ void SimSubscription::deviceAppeared(const std::string &serial, const std::files
     Attached entry;
     entry.mode = settings.mode;
     if (settings.mode == SimDeviceSettings::Mode::Normal) {
-        devices_.push_back(std::make_unique<am_device>(std::make_shared<SimDevice>(serial, folder, std::move(settings))));
-        entry.device = devices_.back().get();
+        entry.device = new am_device(std::make_shared<SimDevice>(serial, folder, std::move(settings)));
+        DeviceHandleTable::adopt(entry.device, [](am_device *gone) { delete gone; });
         attached_[serial] = entry;
         notify(entry.device, ADNCI_MSG_CONNECTED);
         return;
@@ -84,6 +89,7 @@ void SimSubscription::deviceDisappeared(const std::string &serial)
     if (entry.device != nullptr) {
         entry.device->device->markDetached();
         notify(entry.device, ADNCI_MSG_DISCONNECTED);
+        DeviceHandleTable::release(entry.device); // gone unless the callback kept it
         return;
     }
     const auto callbacks = RestoreCallbacks::current();

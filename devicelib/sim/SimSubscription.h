@@ -17,8 +17,9 @@ namespace devicelib {
 // restore callbacks instead, never to the normal one.
 //
 // One subscription at a time, as in the USB build. Callbacks run on the
-// watcher's thread; the handles they carry belong to the subscription and
-// stay valid until it is stopped, after which their devices count as detached.
+// watcher's thread. The subscription holds each device handle
+// (DeviceHandleTable) from its attach until its detach callback has returned,
+// or until it is stopped, after which its devices count as detached.
 class SimSubscription : private SimDeviceWatcher::Listener {
 public:
     static int start(am_device_notification_callback callback, void *cookie,
@@ -47,7 +48,6 @@ private:
     const am_device_notification_callback callback_;
     void *const cookie_;
     // Touched by the watcher's thread only, and by the destructor after it stopped.
-    std::vector<std::unique_ptr<am_device>> devices_;
     std::vector<std::unique_ptr<am_recovery_device>> restoreDevices_;
     std::map<std::string, Attached> attached_;
     // Last member: stopped first when the subscription goes.

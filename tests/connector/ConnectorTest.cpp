@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -40,16 +41,28 @@ ConnectorTest::~ConnectorTest()
     ::unsetenv("CORVISK_RUNTIME_DIR");
 }
 
-testing::AssertionResult ConnectorTest::launchConnector()
+testing::AssertionResult ConnectorTest::launchConnector(Trace trace)
 {
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
     const std::string tracePath = (root / "trace.txt").string();
-    ::posix_spawn_file_actions_addopen(&actions, 1, tracePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const std::string errorPath = (root / "stderr.txt").string();
+    ::posix_spawn_file_actions_addopen(&actions, 2, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int pipeEnds[2] = {-1, -1};
+    if (trace == Trace::File) {
+        ::posix_spawn_file_actions_addopen(&actions, 1, tracePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    } else {
+        if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
+            return testing::AssertionFailure() << "pipe2 failed";
+        ::close(pipeEnds[0]); // the reader is gone before the first line
+        ::posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+    }
     const std::string program = (programFolder / "corvisklink").string();
     char *argv[] = {const_cast<char *>(program.c_str()), nullptr};
     const int result = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ);
     ::posix_spawn_file_actions_destroy(&actions);
+    if (pipeEnds[1] >= 0)
+        ::close(pipeEnds[1]);
     if (result != 0) {
         pid_ = -1;
         return testing::AssertionFailure() << "posix_spawn: " << result;
@@ -57,9 +70,9 @@ testing::AssertionResult ConnectorTest::launchConnector()
     return testing::AssertionSuccess();
 }
 
-testing::AssertionResult ConnectorTest::startConnector()
+testing::AssertionResult ConnectorTest::startConnector(Trace trace)
 {
-    if (auto launched = launchConnector(); !launched)
+    if (auto launched = launchConnector(trace); !launched)
         return launched;
     if (!waitUntil([&] { return connectorWindow() != 0; }))
         return testing::AssertionFailure() << "the connector window never appeared";
@@ -96,6 +109,13 @@ int ConnectorTest::waitForExit()
     }
     pid_ = -1;
     return status;
+}
+
+void ConnectorTest::killConnector()
+{
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
 }
 
 devicelib::SimDeviceSettings ConnectorTest::iPad(int readDelayMs, int failAfterBytes)
@@ -155,6 +175,14 @@ std::future<std::optional<std::intptr_t>> ConnectorTest::copySongLater(const std
 std::optional<std::intptr_t> ConnectorTest::terminate()
 {
     return sendToConnector(std::string(channel::terminateRequestBytes()));
+}
+
+std::string ConnectorTest::errorOutput() const
+{
+    std::ifstream file(root / "stderr.txt");
+    std::ostringstream content;
+    content << file.rdbuf();
+    return content.str();
 }
 
 std::vector<std::string> ConnectorTest::traceLines() const

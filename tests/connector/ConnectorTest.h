@@ -21,16 +21,21 @@
 // simulated device library beside it and devices/ for simulated iPads, a
 // private endpoint folder, and a stand-in for the main window registered
 // before the connector starts. The connector's standard output (its trace)
-// goes to a file. Whatever runs is stopped when the test ends.
+// and standard error go to files. Whatever runs is stopped when the test ends.
 class ConnectorTest : public testing::Test {
 protected:
     ConnectorTest();
     ~ConnectorTest() override;
 
+    // Where the connector's standard output goes.
+    enum class Trace {
+        File,       // root / "trace.txt", read by traceLines()
+        ClosedPipe, // a pipe whose reader has gone
+    };
     // Starts the connector process.
-    testing::AssertionResult launchConnector();
+    testing::AssertionResult launchConnector(Trace trace = Trace::File);
     // Starts the connector and waits until its window can be found.
-    testing::AssertionResult startConnector();
+    testing::AssertionResult startConnector(Trace trace = Trace::File);
     // Sends the stop message once; the connector's answer.
     std::optional<std::intptr_t> sendStop();
     // Sends the stop message until no connector window is left, as the main
@@ -38,6 +43,8 @@ protected:
     int stopConnector();
     // Waits for the connector process to end by itself; its status.
     int waitForExit();
+    // Ends the connector at once, as a crash or power loss would.
+    void killConnector();
 
     static devicelib::SimDeviceSettings iPad(int readDelayMs = 0, int failAfterBytes = -1);
     // Plugs in an iPad without databases and waits for its "6" and "1"; the
@@ -57,6 +64,8 @@ protected:
 
     // The connector's trace so far, one entry a line.
     std::vector<std::string> traceLines() const;
+    // What the connector wrote to its standard error so far.
+    std::string errorOutput() const;
 
     // Distinct, repeatable bytes.
     static std::string pattern(std::size_t size, unsigned seed = 1);

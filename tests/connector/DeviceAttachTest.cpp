@@ -65,8 +65,9 @@ TEST_F(DeviceAttach, IPadWithoutUsableCompressedDatabaseGivesSixOneAndThePlainCo
     }
 }
 
-TEST_F(DeviceAttach, CompressedDatabaseFailingMidFileKeepsTheEarlierCopyAndFallsBack)
+TEST_F(DeviceAttach, CompressedDatabaseFailingMidFileRemovesTheEarlierCopyAndFallsBack)
 {
+    // The earlier copy may be another device's: it must not pass for this one's.
     std::ofstream(programFolder / "icdba.ant") << "earlier copy";
     const std::string plain = pattern(1000, 5);
     writeDeviceFile("ipad", kCompressedDatabase, pattern(3 * 1048576));
@@ -75,9 +76,19 @@ TEST_F(DeviceAttach, CompressedDatabaseFailingMidFileKeepsTheEarlierCopyAndFalls
 
     ASSERT_TRUE(mainWindow->waitForCount(2));
     EXPECT_EQ(mainWindow->texts(), (std::vector<std::string>{"6", "1"}));
-    EXPECT_TRUE(fileHolds(programFolder / "icdba.ant", "earlier copy"));
     EXPECT_TRUE(fileHolds(programFolder / "idba.ant", plain));
-    EXPECT_EQ(databaseFiles(), (std::vector<std::string>{"icdba.ant", "idba.ant"}));
+    EXPECT_EQ(databaseFiles(), std::vector<std::string>{"idba.ant"});
+}
+
+TEST_F(DeviceAttach, TwoFailedFetchesLeaveNoEarlierCopyToBeRead)
+{
+    std::ofstream(programFolder / "icdba.ant") << "another iPad's compressed copy";
+    std::ofstream(programFolder / "idba.ant") << "another iPad's plain copy";
+    ASSERT_TRUE(writer.plugIn("ipad", iPad()));
+
+    ASSERT_TRUE(mainWindow->waitForCount(2));
+    EXPECT_EQ(mainWindow->texts(), (std::vector<std::string>{"6", "1"}));
+    EXPECT_EQ(databaseFiles(), std::vector<std::string>{});
 }
 
 // The simulated devices are reported in the order of their serials when they
@@ -107,14 +118,26 @@ TEST_F(DeviceAttach, DevicesLeftAloneSendNothingOnAttachAndFourOnDetach)
         ASSERT_TRUE(writer.plugIn(name, settings));
         ASSERT_TRUE(writer.plugIn("z-ipad", iPad()));
         ASSERT_TRUE(mainWindow->waitForCount(2));
+        // Its "4" empties the main window's view: the iPad is shown again.
         ASSERT_TRUE(writer.unplug(name));
-        ASSERT_TRUE(mainWindow->waitForCount(3));
+        ASSERT_TRUE(mainWindow->waitForCount(5));
         ASSERT_TRUE(writer.unplug("z-ipad"));
-        ASSERT_TRUE(mainWindow->waitForCount(4));
-        EXPECT_EQ(mainWindow->texts(), (std::vector<std::string>{"6", "1", "4", "4"}));
+        ASSERT_TRUE(mainWindow->waitForCount(6));
+        EXPECT_EQ(mainWindow->texts(), (std::vector<std::string>{"6", "1", "4", "6", "1", "4"}));
     }
     // Their databases were never fetched (the iPad has none).
     EXPECT_EQ(databaseFiles(), std::vector<std::string>{});
+}
+
+TEST_F(DeviceAttach, FileServiceThatCannotBeStartedIsSaidOnStderr)
+{
+    auto settings = iPad();
+    settings.fileService = false;
+    ASSERT_TRUE(writer.plugIn("ipad", settings));
+    ASSERT_TRUE(waitUntil([&] { return !errorOutput().empty(); }));
+    EXPECT_NE(errorOutput().find("corvisklink: the file service of a device cannot be started"), std::string::npos)
+        << errorOutput();
+    EXPECT_EQ(mainWindow->texts(), std::vector<std::string>{});
 }
 
 TEST_F(DeviceAttach, DevicesInRecoveryOrDfuModeSendNothingAtAll)
@@ -167,6 +190,78 @@ TEST_F(DeviceAttach, CopyRequestDuringTheDatabaseFetchWaitsForIt)
     EXPECT_EQ(mainWindow->texts(), (std::vector<std::string>{"6", "7", "2"}));
     EXPECT_TRUE(fileHolds(programFolder / "icdba.ant", database));
     EXPECT_TRUE(fileHolds(outFolder / "song.mp3", song));
+}
+
+TEST_F(DeviceAttach, APairedIPhoneAttachedLaterDoesNotServeTheSongCopies)
+{
+    for (const char *serial : {"a-ipad", "b-iphone"})
+        writeDeviceFile(serial, "/song.mp3", std::string("song of the ") + serial);
+    ASSERT_TRUE(attachIPad("a-ipad", iPad()));
+    auto iPhone = iPad();
+    iPhone.model = "iPhone12,1";
+    ASSERT_TRUE(writer.plugIn("b-iphone", iPhone));
+    // Notifications are handled in order: once a device plugged in after the
+    // iPhone has said on stderr that its file service is refused, the
+    // iPhone's attach has been dealt with.
+    auto refusing = iPad();
+    refusing.fileService = false;
+    ASSERT_TRUE(writer.plugIn("c-refusing", refusing));
+    ASSERT_TRUE(waitUntil([&] { return !errorOutput().empty(); }));
+
+    EXPECT_EQ(copySong("/song.mp3", outFolder / "song.mp3"), 0);
+    EXPECT_TRUE(fileHolds(outFolder / "song.mp3", "song of the a-ipad"));
+}
+
+TEST_F(DeviceAttach, AnotherDeviceGoingLeavesTheServingIPadAnnounced)
+{
+    struct Case {
+        const char *name;
+        const char *model; // of the device plugged in after the iPad, and unplugged
+    };
+    const Case cases[] = {{"paired iPhone", "iPhone12,1"}, {"second iPad", "iPad6,11"}};
+    for (const auto &[name, model] : cases) {
+        SCOPED_TRACE(name);
+        const std::string serving = std::string("serving ") + name;
+        const std::string other = std::string("other ") + name;
+        writeDeviceFile(serving, kPlainDatabase, serving);
+        writeDeviceFile(serving, "/song.mp3", "song of " + serving);
+        ASSERT_TRUE(attachIPad(serving, iPad()));
+        auto settings = iPad();
+        settings.model = model;
+        writeDeviceFile(other, kPlainDatabase, other);
+        const bool otherIsAnIPad = std::string(model).find("iPad") != std::string::npos;
+        if (otherIsAnIPad) {
+            // The later iPad serves; the earlier one then goes first.
+            ASSERT_TRUE(attachIPad(other, settings));
+            ASSERT_TRUE(writer.unplug(serving));
+        } else {
+            ASSERT_TRUE(writer.plugIn(other, settings));
+            // Dealt with once a device plugged in after it was (see above).
+            auto refusing = iPad();
+            refusing.fileService = false;
+            const std::size_t said = errorOutput().size();
+            ASSERT_TRUE(writer.plugIn(std::string("refusing ") + name, refusing));
+            ASSERT_TRUE(waitUntil([&] { return errorOutput().size() > said; }));
+            ASSERT_TRUE(writer.unplug(other));
+        }
+        const std::string stays = otherIsAnIPad ? other : serving;
+
+        ASSERT_TRUE(mainWindow->waitForCount(3));
+        EXPECT_EQ(mainWindow->texts(), (std::vector<std::string>{"4", "6", "1"}));
+        EXPECT_TRUE(fileHolds(programFolder / "idba.ant", stays));
+        writeDeviceFile(stays, "/song.mp3", "song of " + stays);
+        EXPECT_EQ(copySong("/song.mp3", outFolder / "song.mp3"), 0);
+        EXPECT_TRUE(fileHolds(outFolder / "song.mp3", "song of " + stays));
+
+        // The serving iPad going is a plain "4".
+        mainWindow->clear();
+        ASSERT_TRUE(writer.unplug(stays));
+        ASSERT_TRUE(mainWindow->waitForCount(1));
+        EXPECT_EQ(copySong("/song.mp3", outFolder / "after.mp3"), 0);
+        EXPECT_EQ(mainWindow->texts(), (std::vector<std::string>{"4", "2"}));
+        EXPECT_FALSE(fs::exists(outFolder / "after.mp3"));
+        mainWindow->clear();
+    }
 }
 
 TEST_F(DeviceAttach, TheLaterOfTwoIPadsServesTheSongCopies)

@@ -15,11 +15,15 @@ std::intptr_t MainWindowStandIn::receive(std::uint32_t message, std::intptr_t lP
     if (message != platform::WM_COPYDATA)
         return 0;
     const auto *record = reinterpret_cast<const platform::CopyDataStruct *>(lParam);
+    std::function<void(const std::string &)> react;
     {
         const std::lock_guard lock(mutex_);
         messages_.emplace_back(static_cast<const char *>(record->lpData), record->cbData);
+        react = react_;
     }
     arrived_.notify_all();
+    if (react)
+        react(std::string(channel::textOf(std::string(static_cast<const char *>(record->lpData), record->cbData))));
     return 0;
 }
 
@@ -47,4 +51,10 @@ void MainWindowStandIn::clear()
 {
     const std::lock_guard lock(mutex_);
     messages_.clear();
+}
+
+void MainWindowStandIn::onReceive(std::function<void(const std::string &text)> react)
+{
+    const std::lock_guard lock(mutex_);
+    react_ = std::move(react);
 }

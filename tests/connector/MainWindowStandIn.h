@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -25,6 +26,10 @@ public:
     bool waitForCount(std::size_t count) const;
     // Forgets what arrived so far.
     void clear();
+    // Calls react with each message's text once it was recorded, on the
+    // window's thread while the sender waits, as the main window's handler
+    // works while the connector waits in its send.
+    void onReceive(std::function<void(const std::string &text)> react);
 
 private:
     std::intptr_t receive(std::uint32_t message, std::intptr_t lParam);
@@ -32,5 +37,6 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable arrived_;
     std::vector<std::string> messages_;
+    std::function<void(const std::string &)> react_;
     WindowThread thread_; // last: its procedure uses the members above
 };

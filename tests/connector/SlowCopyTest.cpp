@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 #include "channel/Channel.h"
 #include "platform/RuntimeFolder.h"
@@ -28,10 +30,15 @@ protected:
         ASSERT_TRUE(attachIPad("ipad", iPad(kReadDelayMs)));
     }
 
-    // Waits until the copy to local has begun writing.
+    // Waits until the copy to local has begun writing, beside it.
     static bool copyStarted(const fs::path &local)
     {
-        return waitUntil([&] { return fs::exists(local); });
+        return waitUntil([&] {
+            for (const auto &entry : fs::directory_iterator(local.parent_path()))
+                if (entry.path().filename().string().find(local.filename().string()) != std::string::npos)
+                    return true;
+            return false;
+        });
     }
 };
 
@@ -45,7 +52,7 @@ TEST_F(SlowCopy, TerminateDuringACopyDeletesItsFileAndTheNextCopyRuns)
     EXPECT_EQ(terminate(), 0);
     EXPECT_EQ(request.get(), 0);
     EXPECT_EQ(mainWindow->texts(), std::vector<std::string>{"3"});
-    EXPECT_FALSE(fs::exists(outFolder / "long.mp3"));
+    EXPECT_TRUE(fs::is_empty(outFolder));
 
     EXPECT_EQ(copySong("/short.mp3", outFolder / "short.mp3"), 0);
     EXPECT_EQ(mainWindow->texts(), (std::vector<std::string>{"3", "2"}));
@@ -101,6 +108,17 @@ TEST_F(SlowCopy, StopDuringACopyFinishesAndAnswersItThenEnds)
                                                                        channel::kConnectorTitle)));
 }
 
+TEST_F(SlowCopy, ConnectorKilledDuringACopyLeavesNothingUnderTheFinalName)
+{
+    writeDeviceFile("ipad", "/long.mp3", pattern(24 * kMiB));
+    auto request = copySongLater("/long.mp3", outFolder / "long.mp3");
+    ASSERT_TRUE(copyStarted(outFolder / "long.mp3"));
+
+    killConnector();
+    EXPECT_EQ(request.get(), std::nullopt);
+    EXPECT_FALSE(fs::exists(outFolder / "long.mp3"));
+}
+
 TEST_F(SlowCopy, UnplugDuringACopyLeavesNoPartialFileAnswersTwoThenSendsFour)
 {
     writeDeviceFile("ipad", "/long.mp3", pattern(24 * kMiB));
@@ -111,7 +129,58 @@ TEST_F(SlowCopy, UnplugDuringACopyLeavesNoPartialFileAnswersTwoThenSendsFour)
     EXPECT_EQ(request.get(), 0);
     ASSERT_TRUE(mainWindow->waitForCount(2));
     EXPECT_EQ(mainWindow->texts(), (std::vector<std::string>{"2", "4"}));
-    EXPECT_FALSE(fs::exists(outFolder / "long.mp3"));
+    EXPECT_TRUE(fs::is_empty(outFolder));
+}
+
+TEST_F(SlowCopy, UnplugDuringAChainedRunSendsFourBeforeTheRunsLastAnswer)
+{
+    // As the main window does: the next song is asked for on each "2", from
+    // a thread of its own, after a little work on the window's thread; "4"
+    // ends the run.
+    constexpr int kSongs = 6;
+    for (int i = 0; i < kSongs; ++i)
+        writeDeviceFile("ipad", "/song" + std::to_string(i) + ".mp3", pattern(10, i));
+    std::mutex mutex;
+    std::vector<std::future<std::optional<std::intptr_t>>> requests;
+    int next = 0;
+    bool lost = false;
+    auto requestNext = [&] {
+        const std::lock_guard lock(mutex);
+        if (lost || next == kSongs)
+            return;
+        const std::string name = "song" + std::to_string(next++) + ".mp3";
+        requests.push_back(copySongLater("/" + name, outFolder / name));
+    };
+    mainWindow->onReceive([&](const std::string &text) {
+        if (text == "4") {
+            const std::lock_guard lock(mutex);
+            lost = true;
+        }
+        if (text == "2")
+            requestNext();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    requestNext();
+    ASSERT_TRUE(copyStarted(outFolder / "song0.mp3"));
+    ASSERT_TRUE(writer.unplug("ipad"));
+
+    ASSERT_TRUE(waitUntil([&] {
+        const auto texts = mainWindow->texts();
+        return std::find(texts.begin(), texts.end(), "4") != texts.end();
+    }));
+    // No request is made after the "4": these are all of them.
+    std::vector<std::future<std::optional<std::intptr_t>>> made;
+    {
+        const std::lock_guard lock(mutex);
+        made = std::move(requests);
+    }
+    for (auto &request : made)
+        EXPECT_EQ(request.get(), 0);
+    mainWindow->onReceive(nullptr);
+    const auto texts = mainWindow->texts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "2"), static_cast<long>(made.size()));
+    EXPECT_NE(texts.back(), "4") << testing::PrintToString(texts);
+    EXPECT_TRUE(fs::is_empty(outFolder));
 }
 
 TEST_F(SlowCopy, CopyWhoseByteCountDiffersFromTheReportedSizeLeavesNoFile)
@@ -136,7 +205,7 @@ TEST_F(SlowCopy, CopyWhoseByteCountDiffersFromTheReportedSizeLeavesNoFile)
 
         EXPECT_EQ(request.get(), 0);
         EXPECT_EQ(mainWindow->texts(), std::vector<std::string>{"2"});
-        EXPECT_FALSE(fs::exists(outFolder / name));
+        EXPECT_TRUE(fs::is_empty(outFolder));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "ConnectorTest.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "channel/Channel.h"
@@ -139,6 +141,45 @@ TEST_F(FailingDevice, ReadFailingMidFileLeavesNoPartialFile)
 
     EXPECT_EQ(copySong("/short.mp3", outFolder / "short.mp3"), 0);
     EXPECT_TRUE(fileHolds(outFolder / "short.mp3", pattern(100)));
+}
+
+TEST_F(FailingDevice, LinksAndFifosAtTheLocalPathAreReplacedNeverWrittenThrough)
+{
+    writeDeviceFile("ipad", "/long.mp3", pattern(3 * kMiB)); // fails mid-file
+    writeDeviceFile("ipad", "/short.mp3", pattern(100));
+    const fs::path outside = root / "outside.txt";
+    enum class Planted { Fifo, Link };
+    struct Case {
+        const char *name;
+        Planted planted;
+        const char *devicePath;
+        bool copied;
+    };
+    const Case cases[] = {
+        {"fifo", Planted::Fifo, "/short.mp3", true},
+        {"link, copy succeeds", Planted::Link, "/short.mp3", true},
+        {"link, copy fails", Planted::Link, "/long.mp3", false},
+    };
+    for (const auto &[name, planted, devicePath, copied] : cases) {
+        SCOPED_TRACE(name);
+        mainWindow->clear();
+        std::ofstream(outside) << "outside";
+        const fs::path local = outFolder / name;
+        if (planted == Planted::Fifo)
+            ASSERT_EQ(::mkfifo(local.c_str(), 0600), 0);
+        else
+            fs::create_symlink(outside, local);
+
+        EXPECT_EQ(copySong(devicePath, local), 0);
+        EXPECT_EQ(mainWindow->texts(), std::vector<std::string>{"2"});
+        EXPECT_TRUE(fileHolds(outside, "outside"));
+        if (copied) {
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(local)));
+            EXPECT_TRUE(fileHolds(local, pattern(100)));
+        } else {
+            EXPECT_TRUE(fs::is_symlink(local));
+        }
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "ConnectorTest.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "channel/Channel.h"
@@ -54,6 +55,43 @@ TEST_F(Startup, WithoutAMainWindowTheConnectorStillFetchesAndCopies)
 
     EXPECT_EQ(copySong("/song.mp3", outFolder / "song.mp3"), 0);
     EXPECT_TRUE(fileHolds(outFolder / "song.mp3", "song"));
+}
+
+TEST_F(Startup, TraceIntoAPipeWhoseReaderWentIsDroppedAndTheConnectorServesOn)
+{
+    ASSERT_TRUE(startConnector(Trace::ClosedPipe));
+    writeDeviceFile("ipad", "/song.mp3", "song");
+    ASSERT_TRUE(attachIPad("ipad", iPad()));
+
+    EXPECT_EQ(copySong("/song.mp3", outFolder / "song.mp3"), 0);
+    EXPECT_EQ(mainWindow->texts(), std::vector<std::string>{"2"});
+    EXPECT_TRUE(fileHolds(outFolder / "song.mp3", "song"));
+    const int status = stopConnector();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST_F(Startup, EndpointFolderOpenToOthersIsSaidOnStderrAndEndsTheStart)
+{
+    const fs::path endpoints = root / "runtime";
+    ASSERT_EQ(::chmod(endpoints.c_str(), 0755), 0);
+    ASSERT_TRUE(launchConnector());
+    const int status = waitForExit();
+    ::chmod(endpoints.c_str(), 0700);
+
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status;
+    EXPECT_NE(errorOutput().find(endpoints.string() + " is open to other users (mode 0755"), std::string::npos)
+        << errorOutput();
+}
+
+TEST_F(Startup, FailedSubscriptionIsSaidOnStderrAndEndsTheStart)
+{
+    fs::copy_file(REFUSING_DEVICE_LIBRARY, programFolder / "libcorviskdevice.so", fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(launchConnector());
+    const int status = waitForExit();
+
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status;
+    EXPECT_NE(errorOutput().find("corvisklink: device notifications cannot be had"), std::string::npos)
+        << errorOutput();
 }
 
 } // namespace

@@ -73,6 +73,24 @@ TEST_P(DeviceRootTest, MissingRootFindsNothing)
     EXPECT_EQ(root.open("/", O_RDONLY, fd), devicelib::kNotFound);
 }
 
+TEST_P(DeviceRootTest, RootThatIsALinkIsRefused)
+{
+    std::filesystem::create_directory(folder / "elsewhere");
+    std::ofstream(folder / "elsewhere/song.mp3") << "not the device's";
+    std::filesystem::create_directory_symlink("elsewhere", folder / "linked");
+    const DeviceRoot linked(folder / "linked", GetParam());
+    // Swapped for a link after the device was attached.
+    const DeviceRoot swapped(folder / "root", GetParam());
+    std::filesystem::rename(folder / "root", folder / "old root");
+    std::filesystem::create_directory_symlink("elsewhere", folder / "root");
+
+    for (const DeviceRoot *root : {&linked, &swapped}) {
+        platform::FileDescriptor fd;
+        EXPECT_EQ(root->open("/song.mp3", O_RDONLY, fd), devicelib::kAccessRefused) << root->folder();
+        EXPECT_FALSE(fd.valid());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Resolvers, DeviceRootTest,
                          ::testing::Values(DeviceRoot::Resolver::Kernel, DeviceRoot::Resolver::RealPath),
                          [](const auto &info) {

@@ -20,7 +20,19 @@ void NotificationRecorder::onNotification(am_device_notification_callback_info *
     if (recorder->duringNotification)
         recorder->duringNotification();
     const Kind kind = info->msg == ADNCI_MSG_CONNECTED ? Kind::Attach : Kind::Detach;
+    if (recorder->retainDevice != nullptr && recorder->retainDevice(info->dev) == 0) {
+        std::lock_guard lock(recorder->mutex_);
+        recorder->held_.push_back(info->dev);
+    }
     recorder->record({kind, info->dev, nullptr});
+}
+
+void NotificationRecorder::releaseDevices(decltype(&::AMDeviceRelease) release)
+{
+    std::lock_guard lock(mutex_);
+    for (am_device *device : held_)
+        release(device);
+    held_.clear();
 }
 
 void NotificationRecorder::listenForRestore(decltype(&::AMRestoreRegisterForDeviceNotifications) registerRestore)

@@ -6,6 +6,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "corviskdevice.h"
 
@@ -39,6 +40,12 @@ public:
     // Called inside each notification, on the library's thread, before it is recorded.
     std::function<void()> duringNotification;
 
+    // When set, each device handle recorded is held (AMDeviceRetain) so that a
+    // test may use it after its callback, until releaseDevices().
+    decltype(&::AMDeviceRetain) retainDevice = nullptr;
+    // Drops those holds.
+    void releaseDevices(decltype(&::AMDeviceRelease) release);
+
 private:
     void record(const Notification &notification);
     static void onDfuAttach(am_recovery_device *device);
@@ -49,4 +56,5 @@ private:
     std::mutex mutex_;
     std::condition_variable arrived_;
     std::deque<Notification> notifications_;
+    std::vector<am_device *> held_;
 };

@@ -31,6 +31,7 @@ void expectSame(const SimDeviceSettings &actual, const SimDeviceSettings &expect
     EXPECT_EQ(actual.paired, expected.paired) << text;
     EXPECT_EQ(actual.validates, expected.validates) << text;
     EXPECT_EQ(actual.session, expected.session) << text;
+    EXPECT_EQ(actual.fileService, expected.fileService) << text;
     EXPECT_EQ(actual.mode, expected.mode) << text;
     EXPECT_EQ(actual.readDelayMs, expected.readDelayMs) << text;
     EXPECT_EQ(actual.failAfterBytes, expected.failAfterBytes) << text;
@@ -68,6 +69,11 @@ TEST_F(SimDeviceSettingsTest, ReadsValuesAndFallsBackToDefaults)
         {"[Device]\nMode=sideways\nPaired=yes\nReadDelayMs=-5\nFailAfterBytes=-7\n",
          settingsOf("", true, true, true, Mode::Normal, 0, -1)},
         {"[Device]\nReadDelayMs=99999999\n", settingsOf("", true, true, true, Mode::Normal, 60000, -1)},
+        {"[Device]\nFileService=0\n", [] {
+             auto s = settingsOf("", true, true, true, Mode::Normal, 0, -1);
+             s.fileService = false;
+             return s;
+         }()},
         {"[Other]\nModel=iPad8,1\nPaired=0\n", settingsOf("", true, true, true, Mode::Normal, 0, -1)},
     };
     for (const IniCase &c : cases)

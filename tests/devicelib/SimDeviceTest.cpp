@@ -8,11 +8,13 @@ SimDeviceTest::SimDeviceTest()
     const auto copy = programFolder / "libcorviskdevice.so";
     std::filesystem::copy_file(CORVISK_SIM_LIBRARY, copy);
     library = std::make_unique<DeviceLibrary>(copy);
+    recorder.retainDevice = library->AMDeviceRetain;
 }
 
 SimDeviceTest::~SimDeviceTest()
 {
     unsubscribe();
+    recorder.releaseDevices(library->AMDeviceRelease);
 }
 
 void SimDeviceTest::subscribe()

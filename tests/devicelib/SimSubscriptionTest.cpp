@@ -82,6 +82,26 @@ INSTANTIATE_TEST_SUITE_P(
                 [](const auto &folder, const auto &elsewhere) { std::filesystem::rename(folder, elsewhere); }}),
     [](const auto &info) { return std::string(info.param.name); });
 
+TEST_F(SimSubscriptionTest, HandlesGoWithTheirDetachUnlessRetained)
+{
+    subscribe();
+    am_device *kept = plugIn("kept");
+    recorder.retainDevice = nullptr;
+    am_device *dropped = plugIn("dropped");
+    ASSERT_TRUE(writer.unplug("kept"));
+    EXPECT_EQ(recorder.nextDetach(), kept);
+    ASSERT_TRUE(writer.unplug("dropped"));
+    EXPECT_EQ(recorder.nextDetach(), dropped);
+    // The library handles one change after the other: once the next attach
+    // is here, it has let go of the detached handles.
+    plugIn("next");
+
+    EXPECT_NE(library->AMDeviceRetain(dropped), 0);
+    EXPECT_NE(library->AMDeviceConnect(kept), 0); // held, still valid, and gone
+    EXPECT_EQ(library->AMDeviceRetain(kept), 0);
+    EXPECT_EQ(library->AMDeviceRelease(kept), 0);
+}
+
 TEST_F(SimSubscriptionTest, ReplacedDeviceIniIsAReplug)
 {
     subscribe();

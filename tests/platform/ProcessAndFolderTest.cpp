@@ -102,6 +102,24 @@ TEST_F(Registry, KeepsValuesPerKeyAcrossOpenings)
     EXPECT_EQ(readText(*file), "[Software\\Olvarn Corvisk]\nLA=de\n[Software\\Other]\nLA=fr\n");
 }
 
+TEST_F(Registry, KeysOpenTogetherKeepWhatTheOtherWrote)
+{
+    auto language = RegistryKey::openCurrentUser("Software\\Olvarn Corvisk");
+    auto other = RegistryKey::openCurrentUser("Software\\Other");
+    auto sameKey = RegistryKey::openCurrentUser("Software\\Olvarn Corvisk");
+    ASSERT_TRUE(language && other && sameKey);
+    ASSERT_TRUE(language->writeString("LA", "de"));
+    ASSERT_TRUE(other->writeString("LA", "fr"));
+    ASSERT_TRUE(sameKey->writeString("Size", "big"));
+
+    const auto reopened = RegistryKey::openCurrentUser("Software\\Olvarn Corvisk");
+    EXPECT_EQ(reopened->readString("LA"), "de");
+    EXPECT_EQ(reopened->readString("Size"), "big");
+    EXPECT_EQ(RegistryKey::openCurrentUser("Software\\Other")->readString("LA"), "fr");
+    // A writer also sees what the others stored before it.
+    EXPECT_EQ(sameKey->readString("LA"), "de");
+}
+
 TEST_F(Registry, FallsBackToHomeForARelativeConfigFolder)
 {
     ::setenv("XDG_CONFIG_HOME", "relative", 1);

@@ -1,0 +1,12 @@
+#include "BrokenPipes.h"
+
+#include <csignal>
+
+namespace platform {
+
+void ignoreBrokenPipes()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+} // namespace platform
