@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 namespace platform {
@@ -19,6 +20,12 @@ namespace {
 // starve the rest of the thread.
 constexpr int kEventsPerRound = 16;
 constexpr int kAcceptsPerRound = 16;
+// A peer has this long to send its whole frame: one that stops half-way must
+// not hold a descriptor for good.
+constexpr auto kFrameTimeLimit = std::chrono::seconds(5);
+// How long accepting rests when no descriptor is to be had, instead of
+// spinning on a listener that stays readable.
+constexpr auto kAcceptPause = std::chrono::milliseconds(250);
 
 } // namespace
 
@@ -44,8 +51,12 @@ WindowHandle ThreadMessageQueue::registerWindow(std::string_view className, std:
 {
     if (!poller_) {
         poller_.reset(::epoll_create1(EPOLL_CLOEXEC));
-        if (!poller_)
+        timer_.reset(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC));
+        if (!poller_ || !timer_ || !watch(timer_.get())) {
+            poller_.reset();
+            timer_.reset();
             return 0;
+        }
     }
     auto created = WindowDirectory::instance().createEndpoint(className, title);
     if (!created)
@@ -76,6 +87,7 @@ bool ThreadMessageQueue::destroyWindow(WindowHandle window)
     // Unlink first: from here on a lookup cannot find the window.
     ::unlink(endpoint->path.c_str());
     unwatch(endpoint->listener.get());
+    std::erase(pausedListeners_, endpoint->listener.get());
     listeners_.erase(endpoint->listener.get());
     endpoint->listener.reset();
 
@@ -106,27 +118,83 @@ void ThreadMessageQueue::unwatch(int fd)
     ::epoll_ctl(poller_.get(), EPOLL_CTL_DEL, fd, nullptr);
 }
 
+void ThreadMessageQueue::keepTime()
+{
+    const auto now = Clock::now();
+    std::vector<int> late;
+    for (const auto &[fd, connection] : connections_)
+        if (connection->deadline <= now)
+            late.push_back(fd);
+    for (const int fd : late)
+        dropConnection(fd);
+    if (resumeAccepting_ && *resumeAccepting_ <= now) {
+        resumeAccepting_.reset();
+        for (const int fd : std::exchange(pausedListeners_, {}))
+            if (listeners_.count(fd))
+                watch(fd);
+    }
+}
+
+// Arms the timer for the next deadline or the end of a pause, so that the
+// poller turns readable then, for our own loop and for a GUI loop alike.
+void ThreadMessageQueue::armTimer()
+{
+    std::optional<Clock::time_point> next = resumeAccepting_;
+    for (const auto &[fd, connection] : connections_)
+        if (!next || connection->deadline < *next)
+            next = connection->deadline;
+    itimerspec when{};
+    if (next) {
+        // steady_clock is CLOCK_MONOTONIC; a time of zero would disarm.
+        const auto ns = std::max<long long>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(next->time_since_epoch()).count(), 1);
+        when.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
+        when.it_value.tv_nsec = static_cast<long>(ns % 1000000000);
+    }
+    ::timerfd_settime(timer_.get(), TFD_TIMER_ABSTIME, &when, nullptr);
+}
+
+void ThreadMessageQueue::pauseAccepting()
+{
+    for (const auto &[fd, endpoint] : listeners_) {
+        unwatch(fd);
+        pausedListeners_.push_back(fd);
+    }
+    resumeAccepting_ = Clock::now() + kAcceptPause;
+}
+
 void ThreadMessageQueue::collect()
 {
     if (!poller_)
         return;
+    keepTime();
     epoll_event events[kEventsPerRound];
     const int count = ::epoll_wait(poller_.get(), events, kEventsPerRound, 0);
     for (int i = 0; i < count; ++i) {
         const int fd = events[i].data.fd;
-        if (const auto listener = listeners_.find(fd); listener != listeners_.end())
+        if (fd == timer_.get()) {
+            std::uint64_t expirations = 0;
+            [[maybe_unused]] const auto read = ::read(fd, &expirations, sizeof expirations);
+        } else if (const auto listener = listeners_.find(fd); listener != listeners_.end()) {
             acceptOn(listener->second);
-        else if (connections_.count(fd))
+        } else if (connections_.count(fd)) {
             readFrom(fd);
+        }
     }
+    armTimer();
 }
 
 void ThreadMessageQueue::acceptOn(const std::shared_ptr<Endpoint> &endpoint)
 {
     for (int i = 0; i < kAcceptsPerRound; ++i) {
         FileDescriptor socket(::accept4(endpoint->listener.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
-        if (!socket)
+        if (!socket) {
+            // Out of descriptors or memory: the peer stays queued, and the
+            // listener stays readable, so rest until something was freed.
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+                pauseAccepting();
             return;
+        }
         // Only our own user may talk to our windows.
         if (unixsocket::peerUid(socket.get()) != ::geteuid())
             continue;
@@ -134,6 +202,7 @@ void ThreadMessageQueue::acceptOn(const std::shared_ptr<Endpoint> &endpoint)
         auto connection = std::make_unique<Connection>();
         connection->socket = std::move(socket);
         connection->endpoint = endpoint;
+        connection->deadline = Clock::now() + kFrameTimeLimit;
         connections_.emplace(fd, std::move(connection));
         watch(fd);
         readFrom(fd); // the whole frame is usually there already

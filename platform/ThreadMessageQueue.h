@@ -4,12 +4,14 @@
 #include "Frame.h"
 #include "WindowMessages.h"
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace platform {
 
@@ -52,10 +54,12 @@ private:
         WindowProcedure procedure;
         bool destroyed = false;
     };
+    using Clock = std::chrono::steady_clock;
     struct Connection {
         FileDescriptor socket;
         std::shared_ptr<Endpoint> endpoint;
         FrameReader reader;
+        Clock::time_point deadline; // dropped unless its frame is whole by then
     };
     struct Message {
         FileDescriptor socket;
@@ -68,6 +72,9 @@ private:
 
     void collect();
     void acceptOn(const std::shared_ptr<Endpoint> &endpoint);
+    void pauseAccepting();
+    void keepTime();
+    void armTimer();
     void readFrom(int fd);
     void dropConnection(int fd);
     bool eligible(const Message &message) const;
@@ -77,10 +84,15 @@ private:
     bool watch(int fd); // false when the poller refuses fd
     void unwatch(int fd);
 
-    FileDescriptor poller_; // epoll over listeners and incoming connections
+    FileDescriptor poller_; // epoll over listeners, incoming connections and the timer
+    FileDescriptor timer_;  // due at the next connection deadline or end of an accept pause
     std::unordered_map<WindowHandle, std::shared_ptr<Endpoint>> endpoints_;
     std::unordered_map<int, std::shared_ptr<Endpoint>> listeners_;
     std::unordered_map<int, std::unique_ptr<Connection>> connections_;
+    // Listeners taken off the poller while accept() cannot get a descriptor,
+    // and when they are watched again.
+    std::vector<int> pausedListeners_;
+    std::optional<Clock::time_point> resumeAccepting_;
     std::deque<std::shared_ptr<Message>> pending_; // in order of arrival
     Message *dispatching_ = nullptr;                // innermost message in its procedure
     // Advances whenever a message is answered or a task has run: a refused

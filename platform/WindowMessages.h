@@ -28,6 +28,10 @@
 //  4. several windows may share class and title; findWindow returns a live
 //     one (the newest) and removes the files of dead ones.
 //  5. only peers of our own user id are served or sent to.
+//  6. a peer has a few seconds to send its whole frame, else it is dropped;
+//     when no descriptor is left to accept with, accepting rests briefly
+//     instead of spinning. messageDescriptor() turns readable for these
+//     timers too, so a GUI loop needs no timer of its own.
 
 #include <cstdint>
 #include <functional>

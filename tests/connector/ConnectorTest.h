@@ -45,6 +45,7 @@ protected:
     int waitForExit();
     // Ends the connector at once, as a crash or power loss would.
     void killConnector();
+    pid_t connectorPid() const { return pid_; }
 
     static devicelib::SimDeviceSettings iPad(int readDelayMs = 0, int failAfterBytes = -1);
     // Plugs in an iPad without databases and waits for its "6" and "1"; the

@@ -1,9 +1,16 @@
 #include "ConnectorTest.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
 #include "channel/Channel.h"
+#include "platform/RuntimeFolder.h"
+#include "platform/UnixSocket.h"
 
 namespace {
 
@@ -92,6 +99,57 @@ TEST_F(Startup, FailedSubscriptionIsSaidOnStderrAndEndsTheStart)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status;
     EXPECT_NE(errorOutput().find("corvisklink: device notifications cannot be had"), std::string::npos)
         << errorOutput();
+}
+
+// CPU seconds the process has used so far.
+double cpuSeconds(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // Fields after the command name, which ends with the last ")".
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::vector<std::string> field{std::istream_iterator<std::string>(fields), {}};
+    if (field.size() < 13)
+        return 0;
+    return static_cast<double>(std::stoull(field[11]) + std::stoull(field[12])) / ::sysconf(_SC_CLK_TCK);
+}
+
+TEST_F(Startup, IdlePeersAtTheDescriptorLimitAreDroppedWithoutSpinning)
+{
+    ASSERT_TRUE(startConnector());
+    writeDeviceFile("ipad", "/song.mp3", "song");
+    ASSERT_TRUE(attachIPad("ipad", iPad()));
+    const rlimit few{32, 32};
+    ASSERT_EQ(::prlimit(connectorPid(), RLIMIT_NOFILE, &few, nullptr), 0);
+
+    // Peers of our own user that send the start of a frame and then nothing.
+    const fs::path endpoints =
+        root / "runtime" / platform::runtimefolder::windowFolderName(channel::kConnectorClass, channel::kConnectorTitle);
+    ASSERT_EQ(std::distance(fs::directory_iterator(endpoints), {}), 1);
+    const std::string endpoint = fs::directory_iterator(endpoints)->path().string();
+    std::vector<platform::FileDescriptor> idle;
+    for (int i = 0; i < 64; ++i) {
+        platform::FileDescriptor peer;
+        if (platform::unixsocket::connectTo(endpoint, peer) != platform::unixsocket::ConnectResult::Connected)
+            continue;
+        platform::unixsocket::sendSome(peer.get(), "CVK1", 4);
+        idle.push_back(std::move(peer));
+    }
+    ASSERT_GT(idle.size(), 32u);
+
+    const double cpuBefore = cpuSeconds(connectorPid());
+    auto request = copySongLater("/song.mp3", outFolder / "song.mp3");
+    const bool answered = request.wait_for(kPatience) == std::future_status::ready;
+    const double cpuUsed = cpuSeconds(connectorPid()) - cpuBefore;
+    idle.clear(); // lets a connector that waits for its peers go on
+    EXPECT_TRUE(answered) << "not served while the idle peers stay";
+    EXPECT_EQ(request.get(), 0);
+    // That copy may have lacked a descriptor itself; once they are free again
+    // copies succeed.
+    EXPECT_EQ(copySong("/song.mp3", outFolder / "again.mp3"), 0);
+    EXPECT_TRUE(fileHolds(outFolder / "again.mp3", "song"));
+    // Waiting for the time limit costs no CPU; a busy loop would burn seconds.
+    EXPECT_LT(cpuUsed, 0.5);
 }
 
 } // namespace
