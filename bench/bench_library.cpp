@@ -180,8 +180,8 @@ void CompareLibrarySizes(const fs::path &databases, const testsupport::TempFolde
         const Measure loadCompressed =
             Time(Loading([&](TiPad &ipad) { ipad.LoadCompressedDatabaseFile(compressedFile); }));
         const Measure inflate = Time([&] {
-            auto target = std::make_shared<std::vector<std::uint8_t>>();
-            library::InflateRemainder(remainder, *target, 1u << 31);
+            auto target = std::make_shared<library::ImageBuffer>(plain.size());
+            library::InflateRemainder(remainder, *target);
             return [target]() mutable { target.reset(); };
         });
         const Measure gpod = Time(GpodParse(plainFile, songs), kGpodRuns);

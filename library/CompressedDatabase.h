@@ -1,8 +1,9 @@
 #pragma once
 
+#include "ImageBuffer.h"
+
 #include <cstdint>
 #include <span>
-#include <vector>
 
 namespace library {
 
@@ -12,6 +13,6 @@ namespace library {
 // than the header's own fields, or beyond the end), when the remainder does
 // not inflate, or when the image would exceed the 2 GiB that 32-bit
 // positions can address. Thread-safe.
-std::vector<std::uint8_t> ExpandCompressedDatabase(std::span<const std::uint8_t> file);
+ImageBuffer ExpandCompressedDatabase(std::span<const std::uint8_t> file);
 
 } // namespace library

@@ -1,6 +1,7 @@
 #include "TrackReader.h"
 
 #include "DataObject.h"
+#include "HugePages.h"
 
 #include <array>
 
@@ -73,6 +74,8 @@ std::vector<TSong> ReadTracks(const ByteReader &image, const TSectionEntry &entr
     try {
         const RecordList tracks = ReadRecordList(image, entry);
         songs.reserve(image.reservationFor(tracks.first, tracks.count, kTrackFields));
+        // A large library's songs alone take tens of megabytes of fresh memory.
+        AdviseHugePages(songs.data(), songs.capacity() * sizeof(TSong));
         std::int64_t track = tracks.first;
 
         ObjectBudget budget(image.size());
