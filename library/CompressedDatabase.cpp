@@ -2,9 +2,11 @@
 
 #include "ByteReader.h"
 #include "InflateRemainder.h"
+#include "LibraryLimits.h"
 #include "LoadErrors.h"
 #include "SectionTable.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -29,7 +31,8 @@ ImageBuffer ExpandCompressedDatabase(std::span<const std::uint8_t> file)
         throw TDecompressionError();
 
     const auto header = file.first(static_cast<std::size_t>(headerLength));
-    ImageBuffer image(kLargestImage);
+    const std::size_t remainder = file.size() - header.size();
+    ImageBuffer image(std::min(kLargestImage, header.size() + kMaxInflationRatio * remainder));
     std::memcpy(image.room().data(), header.data(), header.size());
     image.grow(header.size());
     InflateRemainder(file.subspan(header.size()), image);
