@@ -2,6 +2,7 @@
 
 #include "HugePages.h"
 
+#include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
 
 #include <cassert>
@@ -30,14 +31,25 @@ ImageBuffer::ImageBuffer(ImageBuffer &&other) noexcept
 
 ImageBuffer::~ImageBuffer()
 {
-    if (data_)
+    if (data_) {
+        ASAN_UNPOISON_MEMORY_REGION(data_, capacity_);
         ::munmap(data_, capacity_);
+    }
+}
+
+std::span<std::uint8_t> ImageBuffer::room()
+{
+    ASAN_UNPOISON_MEMORY_REGION(data_ + size_, capacity_ - size_);
+    return {data_ + size_, capacity_ - size_};
 }
 
 void ImageBuffer::grow(std::size_t count)
 {
     assert(count <= capacity_ - size_);
     size_ += count;
+    // Address space past the image is ours but holds nothing: under ASan a
+    // read there is reported like one past the end of a heap block.
+    ASAN_POISON_MEMORY_REGION(data_ + size_, capacity_ - size_);
 }
 
 } // namespace library

@@ -25,7 +25,7 @@ public:
     std::span<const std::uint8_t> bytes() const { return {data_, size_}; }
     // The reserved bytes after the image, to be written and then taken in
     // with grow().
-    std::span<std::uint8_t> room() { return {data_ + size_, capacity_ - size_}; }
+    std::span<std::uint8_t> room();
     // Takes count written bytes of room() into the image.
     void grow(std::size_t count);
 

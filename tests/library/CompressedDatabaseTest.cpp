@@ -156,7 +156,7 @@ TEST(InflateRemainder, AppendsTheExactInflatedBytesAndIgnoresTrailingBytes)
     Bytes packed = zlibStream(original, 9);
     packed.insert(packed.end(), {1, 2, 3});
 
-    library::ImageBuffer target = BufferHolding({0xAA, 0xBB}, 1u << 30);
+    library::ImageBuffer target = BufferHolding({0xAA, 0xBB}, 4u << 20);
     library::InflateRemainder(packed, target);
     ASSERT_EQ(target.size(), 2 + original.size());
     EXPECT_TRUE(std::equal(original.begin(), original.end(), target.bytes().begin() + 2));
