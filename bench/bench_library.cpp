@@ -1,5 +1,14 @@
-// Reading a 100,000-song database: our loaders and queries against libgpod's
-// parser on the same file, measured in one run, best of several.
+// Reading the device's music database: our loaders against libgpod's parser
+// on files that libgpod itself wrote, at several library sizes, in one run.
+// Each figure is the best of several runs; the peak resident size is what a
+// load adds to the process at its highest (the loaded library included).
+// Last, corvisk-dump and gpod-dump as whole processes on 50,000 songs.
+//
+//   bench_library [FOLDER]   FOLDER keeps the libgpod-written databases
+//                            between runs (default: bench/databases beside
+//                            this program); writing them takes a while.
+#include "GpodDatabase.h"
+
 #include "library/InflateRemainder.h"
 #include "library/ReadWholeFile.h"
 #include "library/iPadcomponent.h"
@@ -10,165 +19,256 @@
 
 #include <QLocale>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <functional>
-#include <random>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
-using namespace testsupport;
+extern char **environ;
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kSongs = 100'000;
-constexpr int kPlaylists = 20;
+constexpr int kSizes[] = {1'000, 10'000, 50'000, 100'000};
+constexpr int kProcessSongs = 50'000;
 constexpr int kRuns = 7;
+constexpr int kGpodRuns = 3;
 
-// Best wall time of kRuns calls, in milliseconds.
-double BestOf(const std::function<void()> &work, int runs = kRuns)
+double MillisecondsSince(Clock::time_point start)
 {
-    double best = 1e300;
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// A field of /proc/self/status in kB ("VmRSS", "VmHWM").
+long StatusKiB(const char *field)
+{
+    std::ifstream status("/proc/self/status");
+    const std::string prefix = std::string(field) + ":";
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with(prefix))
+            return std::stol(line.substr(prefix.size()));
+    return -1;
+}
+
+// Resets the process's peak resident size to its current size.
+void ResetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+struct Measure {
+    double bestMs = 1e300;
+    double peakMB = 0; // added to the resident size at the peak of the last run
+};
+
+// Runs work runs times; each run starts from a fresh state and its result is
+// freed after the clock stops, so only the load itself is timed.
+Measure Time(const std::function<std::function<void()>()> &work, int runs = kRuns)
+{
+    Measure measure;
     for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
-        best = std::min(best, elapsed.count());
+        ResetPeak();
+        const long before = StatusKiB("VmRSS");
+        const auto start = Clock::now();
+        const std::function<void()> release = work();
+        measure.bestMs = std::min(measure.bestMs, MillisecondsSince(start));
+        measure.peakMB = static_cast<double>(StatusKiB("VmHWM") - before) / 1024.0;
+        release();
     }
-    return best;
+    return measure;
 }
 
-std::u16string Ascii(const std::string &text)
+// A load into a fresh library, which is handed back to be freed untimed.
+std::function<std::function<void()>()> Loading(const std::function<void(TiPad &)> &load)
 {
-    return std::u16string(text.begin(), text.end());
+    return [load] {
+        auto ipad = std::make_shared<TiPad>();
+        load(*ipad);
+        if (ipad->GetSongCount() == 0)
+            throw std::runtime_error("a load read no songs");
+        return [ipad]() mutable { ipad.reset(); };
+    };
 }
 
-// Names of realistic length, some with accents, CJK or emoji; the same
-// number always gives the same name.
-std::u16string Name(const char *kind, int number)
+std::function<std::function<void()>()> GpodParse(const fs::path &file, int songs)
 {
-    static const std::u16string flavours[] = {u"", u" (Remastered)", u" — Live in München", u" 東京の夜",
-                                              u" feat. Beyoncé", u" 😀", u" and the Orchestra", u""};
-    return Ascii(std::string(kind) + " " + std::to_string(number)) + flavours[number % std::size(flavours)];
+    return [file, songs] {
+        GError *error = nullptr;
+        Itdb_iTunesDB *db = itdb_parse_file(file.c_str(), &error);
+        if (error)
+            g_error_free(error);
+        if (!db || static_cast<int>(itdb_tracks_number(db)) != songs)
+            throw std::runtime_error("libgpod did not read the database it wrote");
+        return [db] { itdb_free(db); };
+    };
 }
 
-LibrarySpec MakeLibrary()
+// Whole-process runs, output to /dev/null.
+pid_t Spawn(const std::vector<std::string> &arguments, const std::string &output)
 {
-    std::mt19937 random(2024);
-    static const std::u16string fileTypes[] = {u"MPEG audio file", u"AAC audio file", u"Apple Lossless audio file",
-                                               u"Purchased AAC audio file", u"WAV audio file"};
-    static const std::u16string genres[] = {u"Rock", u"Pop", u"Jazz", u"Classical", u"Hip-Hop", u"Electronic",
-                                            u"Folk", u"Soundtrack", u"Country", u"Metal", u"Blues", u"Reggae"};
-    LibrarySpec library;
-    library.songs.reserve(kSongs);
-    for (int i = 0; i < kSongs; ++i) {
-        SongSpec song;
-        song.id = 1000 + i;
-        song.title = Name("Song title number", i);
-        song.location = Ascii(":iPod_Control:Music:F" + std::to_string(i % 50) + ":" + std::to_string(random() % 100000)
-                              + ".mp3");
-        const int album = static_cast<int>(random() % 8000);
-        song.album = Name("Album", album);
-        song.artist = Name("Artist", album % 3000);
-        song.genre = genres[random() % std::size(genres)];
-        song.fileType = fileTypes[random() % std::size(fileTypes)];
-        if (random() % 4 == 0)
-            song.comment = u"Ripped from CD, 256 kbps";
-        if (random() % 3 == 0)
-            song.composer = Name("Composer", album % 500);
-        if (random() % 20 == 0)
-            song.grouping = u"Favourites";
-        library.songs.push_back(std::move(song));
-    }
-    for (int p = 0; p < kPlaylists; ++p) {
-        PlaylistSpec playlist{Name("Playlist", p), {}};
-        const int size = 50 + static_cast<int>(random() % 5000);
-        for (int j = 0; j < size; ++j)
-            playlist.items.push_back(1000 + static_cast<int>(random() % kSongs));
-        library.playlists.push_back(std::move(playlist));
-    }
-    return library;
+    std::vector<char *> argv;
+    for (const auto &argument : arguments)
+        argv.push_back(const_cast<char *>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    const int result = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (result != 0)
+        throw std::runtime_error("cannot start " + arguments[0]);
+    return pid;
 }
 
-} // namespace
-
-int main()
+double RunMs(const std::vector<std::string> &arguments, const std::string &output = "/dev/null")
 {
-    TempFolder folder;
-    const std::string plainFile = (folder.path() / "idba.ant").string();
-    const std::string compressedFile = (folder.path() / "icdba.ant").string();
-    {
-        const LibrarySpec library = MakeLibrary();
-        const Bytes plain = plainDatabase(library);
-        const Bytes compressed = compress(plain);
-        writeFile(plainFile, plain);
-        writeFile(compressedFile, compressed);
-        std::printf("database: %d songs, %d playlists; plain %.1f MB, compressed %.1f MB\n", kSongs, kPlaylists,
-                    plain.size() / 1e6, compressed.size() / 1e6);
-    }
+    const auto start = Clock::now();
+    int status = 0;
+    ::waitpid(Spawn(arguments, output), &status, 0);
+    const double elapsed = MillisecondsSince(start);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error(arguments[0] + " failed");
+    return elapsed;
+}
 
+std::string ReadText(const fs::path &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void CompareLibrarySizes(const fs::path &databases, const testsupport::TempFolder &scratch)
+{
+    std::printf("loads, best of %d runs (libgpod: best of %d), milliseconds; peak: MB added to the resident size\n",
+                kRuns, kGpodRuns);
+    std::printf("%8s %8s %8s | %7s %7s %7s %7s %7s %8s | %6s %6s %6s | %6s %6s\n", "songs", "plainMB", "comprMB", "read",
+                "parse", "Load", "LoadCmp", "inflate", "libgpod", "pkLoad", "pkCmp", "pkGpod", "gpod/L",
+                "Cmp/L");
+    for (const int songs : kSizes) {
+        const fs::path plainFile = GpodDatabase(databases, songs);
+        const auto plain = *library::ReadWholeFile(plainFile);
+        const testsupport::Bytes compressed = testsupport::compress(plain);
+        const fs::path compressedFile = scratch / ("icdba-" + std::to_string(songs) + ".ant");
+        testsupport::writeFile(compressedFile.string(), compressed);
+
+        std::int32_t headerLength = 0;
+        std::copy_n(plain.begin() + 4, 4, reinterpret_cast<std::uint8_t *>(&headerLength));
+        const std::span<const std::uint8_t> remainder(compressed.begin() + headerLength, compressed.end());
+
+        const Measure read = Time([&] {
+            auto bytes = std::make_shared<std::vector<std::uint8_t>>(*library::ReadWholeFile(plainFile));
+            return [bytes]() mutable { bytes.reset(); };
+        });
+        const Measure parse = Time(Loading([&](TiPad &ipad) { ipad.LoadDatabaseBytes(plain); }));
+        const Measure load = Time(Loading([&](TiPad &ipad) { ipad.LoadDatabaseFile(plainFile); }));
+        const Measure loadCompressed =
+            Time(Loading([&](TiPad &ipad) { ipad.LoadCompressedDatabaseFile(compressedFile); }));
+        const Measure inflate = Time([&] {
+            auto target = std::make_shared<library::ImageBuffer>(plain.size());
+            library::InflateRemainder(remainder, *target);
+            return [target]() mutable { target.reset(); };
+        });
+        const Measure gpod = Time(GpodParse(plainFile, songs), kGpodRuns);
+
+        std::printf("%8d %8.1f %8.1f | %7.1f %7.1f %7.1f %7.1f %7.1f %8.1f | %6.0f %6.0f %6.0f | %6.2f %6.2f\n", songs,
+                    plain.size() / 1e6, compressed.size() / 1e6, read.bestMs, parse.bestMs, load.bestMs,
+                    loadCompressed.bestMs, inflate.bestMs, gpod.bestMs, load.peakMB, loadCompressed.peakMB,
+                    gpod.peakMB, gpod.bestMs / load.bestMs, loadCompressed.bestMs / load.bestMs);
+    }
+    std::printf("  read: the file into memory; parse: LoadDatabaseBytes on bytes already in memory;\n"
+                "  Load, LoadCmp: the plain and compressed files; inflate: the compressed remainder alone;\n"
+                "  goals at 100,000 songs: gpod/L >= 8, Cmp/L <= 1.5\n");
+}
+
+void CompareProcesses(const fs::path &databases, const testsupport::TempFolder &scratch)
+{
+    const std::string plainFile = GpodDatabase(databases, kProcessSongs).string();
+    const std::string compressedFile = (scratch / ("icdba-" + std::to_string(kProcessSongs) + ".ant")).string();
+    const std::vector<std::string> dumpPlain{CORVISK_DUMP, plainFile};
+    const std::vector<std::string> dumpCompressed{CORVISK_DUMP, "--compressed", compressedFile};
+    const std::vector<std::string> gpodDump{GPOD_DUMP, plainFile};
+
+    // The comparison holds only if both print the same library.
+    const auto listing = [&](const std::vector<std::string> &arguments, const char *name) {
+        RunMs(arguments, (scratch / name).string());
+        return ReadText(scratch / name);
+    };
+    const std::string expected = listing(gpodDump, "gpod.txt");
+    if (listing(dumpPlain, "plain.txt") != expected || listing(dumpCompressed, "compressed.txt") != expected)
+        throw std::runtime_error("corvisk-dump and gpod-dump print different listings");
+
+    double plain = 1e300, compressed = 1e300, gpod = 1e300;
+    for (int i = 0; i < kRuns; ++i) { // alternating, so all meet the machine alike
+        plain = std::min(plain, RunMs(dumpPlain));
+        compressed = std::min(compressed, RunMs(dumpCompressed));
+        gpod = std::min(gpod, RunMs(gpodDump));
+    }
+    std::printf("whole processes, %d songs, output to /dev/null, best of %d runs, milliseconds (listings identical)\n",
+                kProcessSongs, kRuns);
+    std::printf("  corvisk-dump FILE               %8.1f   gpod-dump / this %6.2f  (goal >= 5)\n", plain,
+                gpod / plain);
+    std::printf("  corvisk-dump --compressed FILE  %8.1f   gpod-dump / this %6.2f  (goal >= 4)\n", compressed,
+                gpod / compressed);
+    std::printf("  gpod-dump FILE                  %8.1f\n", gpod);
+}
+
+void TimeQueries(const fs::path &databases)
+{
     TiPad ipad;
-    ipad.SetDataFolder(folder.withSeparator());
-
-    const double readFile = BestOf([&] { library::ReadWholeFile(plainFile); });
-    const double plainLoad = BestOf([&] { ipad.LoadDatabase(); });
-    if (ipad.GetSongCount() != kSongs || ipad.GetPlaylistCount() != kPlaylists) {
-        std::fprintf(stderr, "plain load read %d songs, %d playlists\n", ipad.GetSongCount(), ipad.GetPlaylistCount());
-        return 1;
-    }
-    const double compressedLoad = BestOf([&] { ipad.LoadCompressedDatabase(); });
-    if (ipad.GetSongCount() != kSongs)
-        return 1;
-
-    const auto compressed = *library::ReadWholeFile(compressedFile);
-    const std::span<const std::uint8_t> remainder(compressed.data() + 0xBC, compressed.size() - 0xBC);
-    const double inflateAlone = BestOf([&] {
-        std::vector<std::uint8_t> target;
-        library::InflateRemainder(remainder, target, 1u << 31);
-    });
-
-    int gpodTracks = 0;
-    const double gpodParse = BestOf(
-        [&] {
-            GError *error = nullptr;
-            Itdb_iTunesDB *db = itdb_parse_file(plainFile.c_str(), &error);
-            gpodTracks = db ? static_cast<int>(itdb_tracks_number(db)) : -1;
-            if (db)
-                itdb_free(db);
-            if (error)
-                g_error_free(error);
-        },
-        3);
-    if (gpodTracks != kSongs) {
-        std::fprintf(stderr, "libgpod parsed %d tracks, not %d: the comparison is void\n", gpodTracks, kSongs);
-        return 1;
-    }
-
-    std::printf("best of %d runs (libgpod: best of 3), milliseconds\n", kRuns);
-    std::printf("  read file into memory       %9.1f\n", readFile);
-    std::printf("  LoadDatabase                %9.1f\n", plainLoad);
-    std::printf("  LoadCompressedDatabase      %9.1f\n", compressedLoad);
-    std::printf("  zlib inflate alone          %9.1f\n", inflateAlone);
-    std::printf("  libgpod itdb_parse_file     %9.1f\n", gpodParse);
-
+    ipad.LoadDatabaseFile(GpodDatabase(databases, kSizes[std::size(kSizes) - 1]));
     for (const char *locale : {"", "en_US"}) {
         if (*locale)
             QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
         std::size_t sizes[4] = {};
-        const double albums = BestOf([&] { sizes[0] = ipad.GetAlbums().size(); });
-        const double artists = BestOf([&] { sizes[1] = ipad.GetArtists().size(); });
-        const double fileTypes = BestOf([&] { sizes[2] = ipad.GetFileTypes().size(); });
-        const double names = BestOf([&] { sizes[3] = ipad.GetPlaylistNames().size(); });
-        std::printf("queries, locale %s\n", QLocale().name().toUtf8().constData());
+        const auto query = [&](std::size_t &size, auto get) {
+            return Time([&] {
+                       size = get().size();
+                       return [] {};
+                   })
+                .bestMs;
+        };
+        const double albums = query(sizes[0], [&] { return ipad.GetAlbums(); });
+        const double artists = query(sizes[1], [&] { return ipad.GetArtists(); });
+        const double fileTypes = query(sizes[2], [&] { return ipad.GetFileTypes(); });
+        const double names = query(sizes[3], [&] { return ipad.GetPlaylistNames(); });
+        std::printf("queries on %d songs, locale %s, milliseconds\n", ipad.GetSongCount(),
+                    QLocale().name().toUtf8().constData());
         std::printf("  GetAlbums        (%5zu)    %9.1f\n", sizes[0], albums);
         std::printf("  GetArtists       (%5zu)    %9.1f\n", sizes[1], artists);
         std::printf("  GetFileTypes     (%5zu)    %9.1f\n", sizes[2], fileTypes);
         std::printf("  GetPlaylistNames (%5zu)    %9.1f\n", sizes[3], names);
     }
+}
 
-    std::printf("ratios\n");
-    std::printf("  libgpod parse / LoadDatabase                         %6.2f  (goal >= 3)\n", gpodParse / plainLoad);
-    std::printf("  LoadCompressedDatabase / (inflate + LoadDatabase)    %6.2f  (goal <= 1.5)\n",
-                compressedLoad / (inflateAlone + plainLoad));
-    std::printf("  LoadDatabase / read file                             %6.2f\n", plainLoad / readFile);
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const fs::path databases = argc > 1 ? fs::path(argv[1]) : fs::path(BENCH_DATABASES);
+    try {
+        testsupport::TempFolder scratch;
+        CompareLibrarySizes(databases, scratch);
+        CompareProcesses(databases, scratch);
+        TimeQueries(databases);
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "bench_library: %s\n", error.what());
+        return 1;
+    }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -72,14 +73,13 @@ public:
 
     // How many of count records, each at least recordSize bytes long, to
     // reserve room for when they start at position: no more than the data
-    // can hold, and no more than a large library has, so that an absurd
-    // count read from the data never reserves much. Past that, containers
-    // grow only with the records actually read.
-    std::size_t reservationFor(std::int64_t position, std::int64_t count, std::int32_t recordSize) const
+    // can hold and no more than limit, so that an absurd count read from
+    // the data never reserves much.
+    std::size_t reservationFor(std::int64_t position, std::int64_t count, std::int32_t recordSize,
+                               std::int64_t limit = std::numeric_limits<std::int64_t>::max()) const
     {
-        constexpr std::int64_t kLargeLibrary = 1 << 17;
         const std::int64_t room = (size() - std::clamp<std::int64_t>(position, 0, size())) / recordSize;
-        return static_cast<std::size_t>(std::clamp<std::int64_t>(count, 0, std::min(room, kLargeLibrary)));
+        return static_cast<std::size_t>(std::clamp<std::int64_t>(count, 0, std::min(room, limit)));
     }
 
     // Position of the record that follows one at start with the given total

@@ -2,14 +2,23 @@
 
 #include "ByteReader.h"
 #include "InflateRemainder.h"
+#include "LibraryLimits.h"
 #include "LoadErrors.h"
 #include "SectionTable.h"
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace library {
+namespace {
 
-std::vector<std::uint8_t> ExpandCompressedDatabase(std::span<const std::uint8_t> file)
+// Positions are 32-bit: an image beyond this cannot be addressed.
+constexpr std::size_t kLargestImage = std::numeric_limits<std::int32_t>::max();
+
+} // namespace
+
+ImageBuffer ExpandCompressedDatabase(std::span<const std::uint8_t> file)
 {
     std::int32_t headerLength = 0;
     try {
@@ -22,9 +31,11 @@ std::vector<std::uint8_t> ExpandCompressedDatabase(std::span<const std::uint8_t>
         throw TDecompressionError();
 
     const auto header = file.first(static_cast<std::size_t>(headerLength));
-    std::vector<std::uint8_t> image(header.begin(), header.end());
-    InflateRemainder(file.subspan(header.size()), image,
-                     static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()));
+    const std::size_t remainder = file.size() - header.size();
+    ImageBuffer image(std::min(kLargestImage, header.size() + kMaxInflationRatio * remainder));
+    std::memcpy(image.room().data(), header.data(), header.size());
+    image.grow(header.size());
+    InflateRemainder(file.subspan(header.size()), image);
     return image;
 }
 

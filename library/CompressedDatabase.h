@@ -1,8 +1,9 @@
 #pragma once
 
+#include "ImageBuffer.h"
+
 #include <cstdint>
 #include <span>
-#include <vector>
 
 namespace library {
 
@@ -10,8 +11,9 @@ namespace library {
 // followed by its inflated remainder. Throws TDecompressionError ("error")
 // when the header length does not describe a header inside the file (less
 // than the header's own fields, or beyond the end), when the remainder does
-// not inflate, or when the image would exceed the 2 GiB that 32-bit
-// positions can address. Thread-safe.
-std::vector<std::uint8_t> ExpandCompressedDatabase(std::span<const std::uint8_t> file);
+// not inflate, when it would inflate to more than kMaxInflationRatio times
+// its size, or when the image would exceed the 2 GiB that 32-bit positions
+// can address. Thread-safe.
+ImageBuffer ExpandCompressedDatabase(std::span<const std::uint8_t> file);
 
 } // namespace library

@@ -1,6 +1,7 @@
 #include "PlaylistReader.h"
 
 #include "DataObject.h"
+#include "LibraryLimits.h"
 
 #include "platform/LocalText.h"
 
@@ -53,7 +54,7 @@ std::vector<Tplaylist> ReadPlaylists(const ByteReader &image, const TSectionEntr
     try {
         const RecordList list = ReadRecordList(image, entry);
         std::int64_t record = list.first;
-        for (std::int32_t p = 0; p < list.count; ++p) {
+        for (std::int32_t p = 0; p < list.count && playlists.size() < kMaxPlaylists; ++p) {
             const std::int32_t headerLength = image.int32At(record + 4);
             const std::int32_t totalLength = image.int32At(record + 8);
             const std::int32_t itemCount = image.int32At(record + 16);

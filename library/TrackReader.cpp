@@ -1,6 +1,8 @@
 #include "TrackReader.h"
 
 #include "DataObject.h"
+#include "HugePages.h"
+#include "LibraryLimits.h"
 
 #include <array>
 
@@ -72,11 +74,15 @@ std::vector<TSong> ReadTracks(const ByteReader &image, const TSectionEntry &entr
     bool songBeingRead = false;
     try {
         const RecordList tracks = ReadRecordList(image, entry);
-        songs.reserve(image.reservationFor(tracks.first, tracks.count, kTrackFields));
+        // Every song the loop below can read fits, so the songs never move.
+        const std::size_t count = image.reservationFor(tracks.first, tracks.count, kTrackFields, kMaxSongs);
+        songs.reserve(count);
+        // A large library's songs alone take tens of megabytes of fresh memory.
+        AdviseHugePages(songs.data(), count * sizeof(TSong));
         std::int64_t track = tracks.first;
 
         ObjectBudget budget(image.size());
-        for (std::int32_t i = 0; i < tracks.count; ++i) {
+        for (std::size_t i = 0; i < count; ++i) {
             const std::int32_t headerLength = image.int32At(track + 4);
             const std::int32_t totalLength = image.int32At(track + 8);
             const std::int32_t objectCount = image.int32At(track + 12);

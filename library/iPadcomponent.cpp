@@ -4,7 +4,7 @@
 #include "CategoryList.h"
 #include "CompressedDatabase.h"
 #include "DatabaseParser.h"
-#include "ReadWholeFile.h"
+#include "MappedFile.h"
 
 #include <stdexcept>
 #include <string_view>
@@ -44,10 +44,11 @@ bool TiPad::LoadCompressedDatabaseFile(const std::filesystem::path &file)
 
 bool TiPad::LoadFile(const std::filesystem::path &file, void (TiPad::*load)(std::span<const std::uint8_t>))
 {
-    const auto bytes = library::ReadWholeFile(file);
-    if (!bytes || bytes->empty())
+    // The mapping lives only for this parse: the library keeps copies of its texts.
+    const auto content = library::MappedFile::open(file);
+    if (!content || content->bytes().empty())
         return false;
-    (this->*load)(*bytes);
+    (this->*load)(content->bytes());
     return true;
 }
 
@@ -66,8 +67,8 @@ void TiPad::LoadCompressedDatabaseBytes(std::span<const std::uint8_t> bytes)
         return;
     // Inflate before touching the library, so that a file that does not
     // decode leaves the previous library in place.
-    const std::vector<std::uint8_t> image = library::ExpandCompressedDatabase(bytes);
-    auto parsed = library::ParseDatabase(image, library::PlaylistSection::TypeTwoElseThree);
+    const library::ImageBuffer image = library::ExpandCompressedDatabase(bytes);
+    auto parsed = library::ParseDatabase(image.bytes(), library::PlaylistSection::TypeTwoElseThree);
     Songs = std::move(parsed.songs);
     Playlists = std::move(parsed.playlists);
 }

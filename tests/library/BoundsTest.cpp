@@ -1,3 +1,4 @@
+#include "library/LibraryLimits.h"
 #include "library/iPadcomponent.h"
 #include "support/DatabaseBuilder.h"
 
@@ -5,6 +6,7 @@
 
 #include <climits>
 #include <functional>
+#include <string>
 
 using namespace testsupport;
 
@@ -185,6 +187,64 @@ TEST(Bounds, ObjectsSharedByManyTracksStopTheWalk)
     EXPECT_GE(ipad.GetSongCount(), 1);
     EXPECT_LT(ipad.GetSongCount(), 10);
     EXPECT_EQ(ipad.GetSong(0).Title, u"shared");
+}
+
+// count records of the smallest size the readers accept, carrying nothing
+// but their lengths and, when numbered, a number from 1 at offset 16 (a
+// track's id): what a file built to cost time and memory is made of.
+Bytes MinimalRecords(const char (&tag)[5], std::int32_t size, std::int32_t count, bool numbered)
+{
+    Bytes records(static_cast<std::size_t>(size) * static_cast<std::size_t>(count), 0);
+    for (std::int32_t i = 0; i < count; ++i) {
+        const std::int32_t at = i * size;
+        std::copy(tag, tag + 4, records.begin() + at);
+        patch(records, at + 4, size);
+        patch(records, at + 8, size);
+        if (numbered)
+            patch(records, at + 16, i + 1);
+    }
+    return records;
+}
+
+Bytes ListOf(Bytes list, const Bytes &records)
+{
+    list.insert(list.end(), records.begin(), records.end());
+    return list;
+}
+
+TEST(Limits, ALibraryKeepsAtMostTheLargestSongAndPlaylistCounts)
+{
+    const Bytes db = database(
+        {section(1, ListOf(trackList({}, {{8, library::kMaxSongs + 1}}), MinimalRecords("mhit", 20, library::kMaxSongs + 1, true))),
+         section(2, ListOf(playlistList({}, {{8, library::kMaxPlaylists + 1}}),
+                           MinimalRecords("mhyp", 24, library::kMaxPlaylists + 1, false)))});
+    TiPad ipad;
+    ipad.LoadDatabaseBytes(db);
+    ASSERT_EQ(ipad.GetSongCount(), library::kMaxSongs);
+    EXPECT_EQ(ipad.GetSongs().back().SongId, library::kMaxSongs);
+    EXPECT_EQ(ipad.GetPlaylistCount(), library::kMaxPlaylists);
+}
+
+TEST(Limits, ARemainderInflatingFarBeyondItsSizeIsAnError)
+{
+    const Bytes good = compress(Db(kTwoTracks, {Pl(u"P")}));
+    // Zeros inflate about a thousand times their compressed size.
+    const std::size_t zeros = 4u << 20;
+    Bytes bomb(good.begin(), good.begin() + 0xBC);
+    const Bytes stream = zlibStream(Bytes(zeros, 0), 9);
+    ASSERT_GT(zeros, library::kMaxInflationRatio * stream.size());
+    bomb.insert(bomb.end(), stream.begin(), stream.end());
+
+    TiPad ipad;
+    ipad.LoadCompressedDatabaseBytes(good);
+    try {
+        ipad.LoadCompressedDatabaseBytes(bomb);
+        ADD_FAILURE() << "no error";
+    } catch (const TDecompressionError &error) {
+        EXPECT_STREQ(error.what(), "error");
+    }
+    EXPECT_EQ(ipad.GetSongCount(), 2);
+    EXPECT_EQ(ipad.GetPlaylistCount(), 1);
 }
 
 } // namespace

@@ -139,31 +139,40 @@ TEST(CompressedDatabase, UndecodableFilesReportErrorAndKeepTheLibrary)
     }
 }
 
-TEST(InflateRemainder, GrowsToTheExactInflatedLengthAndIgnoresTrailingBytes)
+// A buffer that already holds bytes, as the image holds the header.
+library::ImageBuffer BufferHolding(const Bytes &bytes, std::size_t capacity)
 {
-    // Highly compressible data forces many enlargements of the output.
+    library::ImageBuffer buffer(capacity);
+    std::copy(bytes.begin(), bytes.end(), buffer.room().begin());
+    buffer.grow(bytes.size());
+    return buffer;
+}
+
+TEST(InflateRemainder, AppendsTheExactInflatedBytesAndIgnoresTrailingBytes)
+{
     Bytes original(3'000'000, 0);
     for (std::size_t i = 0; i < original.size(); i += 997)
         original[i] = static_cast<std::uint8_t>(i);
     Bytes packed = zlibStream(original, 9);
     packed.insert(packed.end(), {1, 2, 3});
 
-    Bytes target{0xAA, 0xBB};
-    library::InflateRemainder(packed, target, 1u << 30);
+    library::ImageBuffer target = BufferHolding({0xAA, 0xBB}, 4u << 20);
+    library::InflateRemainder(packed, target);
     ASSERT_EQ(target.size(), 2 + original.size());
-    EXPECT_TRUE(std::equal(original.begin(), original.end(), target.begin() + 2));
-    EXPECT_EQ(target[0], 0xAA);
+    EXPECT_TRUE(std::equal(original.begin(), original.end(), target.bytes().begin() + 2));
+    EXPECT_EQ(target.bytes()[0], 0xAA);
 }
 
 TEST(InflateRemainder, EmptyInputAppendsNothingAndOversizedOutputFails)
 {
-    Bytes target{1};
-    library::InflateRemainder({}, target, 10);
-    EXPECT_EQ(target, Bytes{1});
+    library::ImageBuffer target = BufferHolding({1}, 50'000);
+    library::InflateRemainder({}, target);
+    EXPECT_EQ(target.size(), 1u);
 
     const Bytes packed = zlibStream(Bytes(100'000, 0), 9);
-    EXPECT_THROW(library::InflateRemainder(packed, target, 50'000), TDecompressionError);
-    EXPECT_EQ(target, Bytes{1});
+    EXPECT_THROW(library::InflateRemainder(packed, target), TDecompressionError);
+    ASSERT_EQ(target.size(), 1u);
+    EXPECT_EQ(target.bytes()[0], 1);
 }
 
 } // namespace

@@ -2,46 +2,87 @@
 
 #include "platform/LocalText.h"
 
+#include <charconv>
+
+namespace {
+
+// The dump is gathered in blocks of this size and written a block at a time.
+constexpr std::size_t kBlock = 1 << 20;
+
+class BlockWriter {
+public:
+    explicit BlockWriter(std::ostream &out) : out_(out) { block_.reserve(kBlock + 4096); }
+    ~BlockWriter() { flush(); }
+    BlockWriter(const BlockWriter &) = delete;
+    BlockWriter &operator=(const BlockWriter &) = delete;
+
+    std::string &block() { return block_; }
+    void number(std::int32_t value)
+    {
+        char digits[12];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        block_.append(digits, end);
+    }
+    // Ends a line; writes the block once it is full.
+    void endLine()
+    {
+        block_ += '\n';
+        if (block_.size() >= kBlock)
+            flush();
+    }
+    void flush()
+    {
+        out_.write(block_.data(), static_cast<std::streamsize>(block_.size()));
+        block_.clear();
+    }
+
+private:
+    std::ostream &out_;
+    std::string block_;
+};
+
+} // namespace
+
 void WriteLibraryDump(const TiPad &ipad, std::ostream &out)
 {
-    std::string line;
-    for (std::int32_t i = 0; i < ipad.GetSongCount(); ++i) {
-        const TSong song = ipad.GetSong(i);
-        line = std::to_string(song.SongId);
+    BlockWriter writer(out);
+    for (const TSong &song : ipad.GetSongs()) {
+        writer.number(song.SongId);
         for (const std::u16string *field : {&song.Title, &song.Location, &song.Album, &song.Artist, &song.Genre,
                                             &song.FileType, &song.Comment, &song.EQSetting, &song.Composer,
                                             &song.Grouping}) {
-            line += '\t';
-            line += EscapeField(platform::utf16ToLocal(*field));
+            writer.block() += '\t';
+            AppendEscaped(writer.block(), platform::utf16ToLocal(*field));
         }
-        line += '\n';
-        out << line;
+        writer.endLine();
     }
-    for (std::int32_t i = 0; i < ipad.GetPlaylistCount(); ++i) {
-        const Tplaylist playlist = ipad.GetPlaylist(i);
-        line = "PL\t" + EscapeField(playlist.Name) + '\t';
+    for (const Tplaylist &playlist : ipad.GetPlaylists()) {
+        writer.block() += "PL\t";
+        AppendEscaped(writer.block(), playlist.Name);
+        writer.block() += '\t';
         for (std::size_t j = 0; j < playlist.Items.size(); ++j) {
             if (j > 0)
-                line += ',';
-            line += std::to_string(playlist.Items[j]);
+                writer.block() += ',';
+            writer.number(playlist.Items[j]);
         }
-        line += '\n';
-        out << line;
+        writer.endLine();
     }
 }
 
-std::string EscapeField(std::string_view text)
+void AppendEscaped(std::string &out, std::string_view text)
 {
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '\\': escaped += "\\\\"; break;
-        case '\t': escaped += "\\t"; break;
-        case '\n': escaped += "\\n"; break;
-        case '\r': escaped += "\\r"; break;
-        default: escaped += c;
+    // Plain runs are copied whole; only the four special characters are rewritten.
+    for (;;) {
+        const std::size_t special = text.find_first_of("\\\t\n\r");
+        out.append(text.substr(0, special));
+        if (special == std::string_view::npos)
+            return;
+        switch (text[special]) {
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        default: out += "\\r"; break;
         }
+        text.remove_prefix(special + 1);
     }
-    return escaped;
 }

@@ -11,8 +11,9 @@
 // EQSetting, Composer, Grouping), then one line per playlist ("PL", Name,
 // item ids joined by commas); fields separated by tabs, UTF-8, with
 // backslash, tab, newline and carriage return written as \\, \t, \n, \r.
-// Runs on the thread that owns ipad; writes to out, which the caller owns.
+// Written to out in blocks of a megabyte. Runs on the thread that owns
+// ipad; out belongs to the caller.
 void WriteLibraryDump(const TiPad &ipad, std::ostream &out);
 
-// A field with backslash, tab, newline and carriage return escaped.
-std::string EscapeField(std::string_view text);
+// Appends text to out with backslash, tab, newline and carriage return escaped.
+void AppendEscaped(std::string &out, std::string_view text);

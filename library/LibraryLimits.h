@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace library {
+
+// Limits far beyond any real library (a full iPad holds 50,000 to 100,000
+// songs and some hundred playlists; its compressed database inflates to
+// 12 to 20 times its size), which keep a file built to cost time or memory
+// cheap: past them a load keeps what it has read, as at the end of the data.
+inline constexpr std::int32_t kMaxSongs = 500'000;
+inline constexpr std::int32_t kMaxPlaylists = 50'000;
+// A compressed remainder that would inflate to more than this many times its
+// own size is refused as damaged, before it can fill memory.
+inline constexpr std::size_t kMaxInflationRatio = 128;
+
+} // namespace library
