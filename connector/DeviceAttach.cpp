@@ -9,6 +9,7 @@
 #include "FileServiceClaim.h"
 #include "FileWriteToDisk.h"
 #include "MainFormChannel.h"
+#include "ModernLibraryFetch.h"
 
 namespace {
 
@@ -71,7 +72,9 @@ void serveAttach()
     if (!isIPad(GhAFC))
         return;
     sendToMainForm(channel::Code::DeviceConnected);
-    if (fetchDatabase(kCompressedDatabase, kCompressedCopy)) {
+    // An iPad's own library is the true one: an iTunesCDB beside it is only
+    // what a syncing computer left behind.
+    if (fetchModernLibrary() || fetchDatabase(kCompressedDatabase, kCompressedCopy)) {
         sendToMainForm(channel::Code::CompressedDatabaseCopied);
         return;
     }

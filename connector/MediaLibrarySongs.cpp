@@ -1,0 +1,151 @@
+#include "MediaLibrarySongs.h"
+
+#include <string_view>
+#include <unordered_set>
+
+#include "DeviceLocation.h"
+#include "MediaFileTypes.h"
+#include "TableScan.h"
+#include "platform/LocalText.h"
+
+namespace {
+
+using TextsByKey = std::unordered_map<std::int64_t, std::string>;
+
+// A table that gives one text to a key, such as an artist's name to its
+// item_artist_pid. The query is fixed text.
+struct KeyedTexts {
+    std::string_view table;
+    const char *query;
+    std::string_view key;
+    std::string_view text;
+};
+
+constexpr KeyedTexts kArtists{"item_artist", "SELECT * FROM item_artist", "item_artist_pid", "item_artist"};
+constexpr KeyedTexts kAlbums{"album", "SELECT * FROM album", "album_pid", "album"};
+constexpr KeyedTexts kGenres{"genre", "SELECT * FROM genre", "genre_id", "genre"};
+constexpr KeyedTexts kComposers{"composer", "SELECT * FROM composer", "composer_pid", "composer"};
+constexpr KeyedTexts kFolders{"base_location", "SELECT * FROM base_location", "base_location_id", "path"};
+constexpr KeyedTexts kKinds{"location_kind", "SELECT * FROM location_kind", "location_kind_id", "kind"};
+
+// The texts item_extra keeps for an item.
+struct ItemTexts {
+    std::string title, fileName, comment, grouping;
+};
+using ItemTextsByPid = std::unordered_map<std::int64_t, ItemTexts>;
+using PidSet = std::unordered_set<std::int64_t>;
+
+// Reads table into texts (the first row of a key wins). An absent table
+// leaves texts empty. False when the table cannot be read to its end.
+bool readKeyedTexts(MediaLibraryDatabase &database, const TableNames &tables, const KeyedTexts &table,
+                    TextsByKey &texts)
+{
+    if (!tables.contains(table.table))
+        return true;
+    TableScan scan(database, table.query);
+    const int key = scan.column(table.key);
+    const int text = scan.column(table.text);
+    while (scan.next())
+        if (const auto id = scan.integer(key))
+            texts.try_emplace(*id, scan.text(text));
+    return scan.completed();
+}
+
+bool readItemTexts(MediaLibraryDatabase &database, const TableNames &tables, ItemTextsByPid &texts)
+{
+    if (!tables.contains("item_extra"))
+        return true;
+    TableScan scan(database, "SELECT * FROM item_extra");
+    const int pid = scan.column("item_pid");
+    const int title = scan.column("title");
+    const int fileName = scan.column("location");
+    const int comment = scan.column("comment");
+    const int grouping = scan.column("grouping");
+    while (scan.next())
+        if (const auto id = scan.integer(pid))
+            texts.try_emplace(*id, ItemTexts{std::string(scan.text(title)), std::string(scan.text(fileName)),
+                                             std::string(scan.text(comment)), std::string(scan.text(grouping))});
+    return scan.completed();
+}
+
+bool readProtectedItems(MediaLibraryDatabase &database, const TableNames &tables, PidSet &protectedItems)
+{
+    if (!tables.contains("item_store"))
+        return true;
+    TableScan scan(database, "SELECT * FROM item_store");
+    const int pid = scan.column("item_pid");
+    const int isProtected = scan.column("is_protected");
+    while (scan.next()) {
+        const auto id = scan.integer(pid);
+        const auto flag = scan.integer(isProtected);
+        if (id && flag && *flag != 0)
+            protectedItems.insert(*id);
+    }
+    return scan.completed();
+}
+
+// The text of key in texts, or nothing when the key or its row is missing.
+const std::string *find(const TextsByKey &texts, std::optional<std::int64_t> key)
+{
+    if (!key)
+        return nullptr;
+    const auto found = texts.find(*key);
+    return found == texts.end() ? nullptr : &found->second;
+}
+
+std::u16string utf16(const std::string *text)
+{
+    return text == nullptr ? std::u16string() : platform::localToUtf16(*text);
+}
+
+} // namespace
+
+std::optional<MediaLibrarySongs> readMediaLibrarySongs(MediaLibraryDatabase &database, const TableNames &tables)
+{
+    TextsByKey artists, albums, genres, composers, folders, kinds;
+    ItemTextsByPid itemTexts;
+    PidSet protectedItems;
+    if (!readKeyedTexts(database, tables, kArtists, artists) || !readKeyedTexts(database, tables, kAlbums, albums) ||
+        !readKeyedTexts(database, tables, kGenres, genres) ||
+        !readKeyedTexts(database, tables, kComposers, composers) ||
+        !readKeyedTexts(database, tables, kFolders, folders) || !readKeyedTexts(database, tables, kKinds, kinds) ||
+        !readItemTexts(database, tables, itemTexts) || !readProtectedItems(database, tables, protectedItems))
+        return std::nullopt;
+
+    MediaLibrarySongs library;
+    TableScan items(database, "SELECT * FROM item");
+    const int pidColumn = items.column("item_pid");
+    const int artistColumn = items.column("item_artist_pid");
+    const int albumColumn = items.column("album_pid");
+    const int genreColumn = items.column("genre_id");
+    const int composerColumn = items.column("composer_pid");
+    const int folderColumn = items.column("base_location_id");
+    const int kindColumn = items.column("location_kind_id");
+    while (items.next()) {
+        const auto pid = items.integer(pidColumn);
+        if (!pid || protectedItems.contains(*pid))
+            continue;
+        const auto texts = itemTexts.find(*pid);
+        const std::string *folder = find(folders, items.integer(folderColumn));
+        if (texts == itemTexts.end() || folder == nullptr || !hasLocalFile(*folder, texts->second.fileName))
+            continue;
+        const std::string *kind = find(kinds, items.integer(kindColumn));
+
+        dbwriter::Song &song = library.songs.emplace_back();
+        song.id = static_cast<std::int32_t>(library.songs.size());
+        song.title = platform::localToUtf16(texts->second.title);
+        song.location = platform::localToUtf16(colonLocation(*folder, texts->second.fileName));
+        song.album = utf16(find(albums, items.integer(albumColumn)));
+        song.artist = utf16(find(artists, items.integer(artistColumn)));
+        song.genre = utf16(find(genres, items.integer(genreColumn)));
+        song.fileType = platform::localToUtf16(kind != nullptr && !kind->empty() ? *kind
+                                                                                  : fileTypeOfName(texts->second.fileName));
+        song.comment = platform::localToUtf16(texts->second.comment);
+        song.composer = utf16(find(composers, items.integer(composerColumn)));
+        song.grouping = platform::localToUtf16(texts->second.grouping);
+        library.songIdOfItem.try_emplace(*pid, song.id);
+    }
+    if (!items.completed())
+        return std::nullopt;
+    return library;
+}
