@@ -28,9 +28,12 @@ constexpr KeyedTexts kComposers{"composer", "SELECT * FROM composer", "composer_
 constexpr KeyedTexts kFolders{"base_location", "SELECT * FROM base_location", "base_location_id", "path"};
 constexpr KeyedTexts kKinds{"location_kind", "SELECT * FROM location_kind", "location_kind_id", "kind"};
 
-// The texts item_extra keeps for an item.
+// The texts item_extra keeps for an item; the file name stays as stored for
+// the rules that look at it.
 struct ItemTexts {
-    std::string title, fileName, comment, grouping;
+    std::u16string title;
+    std::string fileName;
+    std::u16string comment, grouping;
 };
 using ItemTextsByPid = std::unordered_map<std::int64_t, ItemTexts>;
 using PidSet = std::unordered_set<std::int64_t>;
@@ -63,8 +66,9 @@ bool readItemTexts(MediaLibraryDatabase &database, const TableNames &tables, Ite
     const int grouping = scan.column("grouping");
     while (scan.next())
         if (const auto id = scan.integer(pid))
-            texts.try_emplace(*id, ItemTexts{std::string(scan.text(title)), std::string(scan.text(fileName)),
-                                             std::string(scan.text(comment)), std::string(scan.text(grouping))});
+            texts.try_emplace(*id, ItemTexts{platform::localToUtf16(scan.text(title)), std::string(scan.text(fileName)),
+                                             platform::localToUtf16(scan.text(comment)),
+                                             platform::localToUtf16(scan.text(grouping))});
     return scan.completed();
 }
 
@@ -113,6 +117,8 @@ std::optional<MediaLibrarySongs> readMediaLibrarySongs(MediaLibraryDatabase &dat
         return std::nullopt;
 
     MediaLibrarySongs library;
+    library.songs.reserve(itemTexts.size());
+    library.songIdOfItem.reserve(itemTexts.size());
     TableScan items(database, "SELECT * FROM item");
     const int pidColumn = items.column("item_pid");
     const int artistColumn = items.column("item_artist_pid");
@@ -125,24 +131,26 @@ std::optional<MediaLibrarySongs> readMediaLibrarySongs(MediaLibraryDatabase &dat
         const auto pid = items.integer(pidColumn);
         if (!pid || protectedItems.contains(*pid))
             continue;
-        const auto texts = itemTexts.find(*pid);
+        const auto found = itemTexts.find(*pid);
         const std::string *folder = find(folders, items.integer(folderColumn));
-        if (texts == itemTexts.end() || folder == nullptr || !hasLocalFile(*folder, texts->second.fileName))
+        if (found == itemTexts.end() || folder == nullptr || !hasLocalFile(*folder, found->second.fileName))
             continue;
+        // Each item_extra row serves one item: its texts can move.
+        ItemTexts &texts = found->second;
         const std::string *kind = find(kinds, items.integer(kindColumn));
 
         dbwriter::Song &song = library.songs.emplace_back();
         song.id = static_cast<std::int32_t>(library.songs.size());
-        song.title = platform::localToUtf16(texts->second.title);
-        song.location = platform::localToUtf16(colonLocation(*folder, texts->second.fileName));
+        song.title = std::move(texts.title);
+        song.location = platform::localToUtf16(colonLocation(*folder, texts.fileName));
         song.album = utf16(find(albums, items.integer(albumColumn)));
         song.artist = utf16(find(artists, items.integer(artistColumn)));
         song.genre = utf16(find(genres, items.integer(genreColumn)));
-        song.fileType = platform::localToUtf16(kind != nullptr && !kind->empty() ? *kind
-                                                                                  : fileTypeOfName(texts->second.fileName));
-        song.comment = platform::localToUtf16(texts->second.comment);
+        song.fileType =
+            platform::localToUtf16(kind != nullptr && !kind->empty() ? *kind : fileTypeOfName(texts.fileName));
+        song.comment = std::move(texts.comment);
         song.composer = utf16(find(composers, items.integer(composerColumn)));
-        song.grouping = platform::localToUtf16(texts->second.grouping);
+        song.grouping = std::move(texts.grouping);
         library.songIdOfItem.try_emplace(*pid, song.id);
     }
     if (!items.completed())
