@@ -263,7 +263,8 @@ int main(int argc, char **argv)
         trace.closeWriteEnd();
         trace.watch(connector.pid());
 
-        Steps best{.toSeven = 1e9};
+        Steps best;
+        best.toSeven = 1e9;
         double classic = 1e9;
         for (int round = 0; round < kRounds; ++round) {
             Clock::time_point six;

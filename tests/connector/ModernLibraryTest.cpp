@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -200,6 +201,27 @@ TEST_F(ModernLibrary, LibraryCheckpointedDuringTheCaptureIsCapturedAgain)
     EXPECT_EQ(mainWindow->texts(), (Lines{"6", "7"}));
     EXPECT_EQ(dumpCompressedCopy().size(), 4u);
     EXPECT_EQ(modernTrace(), (Lines{"m1" + kLibrary, "m21", "m20", "m30", "m44 0", "m50"}));
+}
+
+TEST_F(ModernLibrary, DemoIPadWithItsOwnLibraryShowsEverySongWithAFile)
+{
+    const std::string maker =
+        std::string("'") + DEMO_DEVICE_MAKER + "' --modern '" + programFolder.string() + "' demo >/dev/null";
+    ASSERT_EQ(std::system(maker.c_str()), 0);
+
+    ASSERT_TRUE(mainWindow->waitForCount(2));
+    EXPECT_EQ(mainWindow->texts(), (Lines{"6", "7"}));
+    std::size_t songFiles = 0;
+    for (const auto &entry : fs::recursive_directory_iterator(deviceFile("demo", "/iTunes_Control/Music")))
+        songFiles += entry.is_regular_file() ? 1 : 0;
+    const Lines dump = dumpCompressedCopy();
+    const auto playlists = std::count_if(dump.begin(), dump.end(), [](const std::string &line) {
+        return line.starts_with("PL\t");
+    });
+    EXPECT_EQ(dump.size() - static_cast<std::size_t>(playlists), songFiles);
+    EXPECT_EQ(playlists, 6);
+    for (const std::string &line : dump)
+        EXPECT_TRUE(line.find("Cloud") == std::string::npos && line.find("Streaming") == std::string::npos) << line;
 }
 
 } // namespace
