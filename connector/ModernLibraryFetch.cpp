@@ -12,10 +12,10 @@
 #include "MediaLibraryCapture.h"
 #include "MediaLibraryDatabase.h"
 #include "MediaLibraryReader.h"
-#include "PrivateTempFolder.h"
 #include "Trace.h"
 #include "dbwriter/ClassicDatabaseWriter.h"
 #include "platform/AtomicFile.h"
+#include "platform/TemporaryFolder.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ bool writeCompressedCopy(const dbwriter::Library &library)
 bool fetchModernLibrary()
 {
     trace(std::string("m1") + kMediaLibraryPath);
-    const PrivateTempFolder folder;
+    const platform::TemporaryFolder folder("corvisklink-");
     if (!folder.created() || !captureMediaLibrary(GhAFC, folder.path()))
         return false;
     try {
