@@ -10,7 +10,10 @@
 
 namespace {
 
-using TextsByKey = std::unordered_map<std::int64_t, std::string>;
+// Names (artists, albums, ...) in the classic form, converted once each; the
+// folders stay as stored for the rules that look at them.
+using NamesByKey = std::unordered_map<std::int64_t, std::u16string>;
+using FoldersByKey = std::unordered_map<std::int64_t, std::string>;
 
 // A table that gives one text to a key, such as an artist's name to its
 // item_artist_pid. The query is fixed text.
@@ -38,10 +41,22 @@ struct ItemTexts {
 using ItemTextsByPid = std::unordered_map<std::int64_t, ItemTexts>;
 using PidSet = std::unordered_set<std::int64_t>;
 
-// Reads table into texts (the first row of a key wins). An absent table
-// leaves texts empty. False when the table cannot be read to its end.
+std::u16string classicText(std::string_view text)
+{
+    return platform::localToUtf16(text);
+}
+
+std::string storedText(std::string_view text)
+{
+    return std::string(text);
+}
+
+// Reads table into texts, each made by convert (the first row of a key
+// wins). An absent table leaves texts empty. False when the table cannot be
+// read to its end.
+template <typename Texts, typename Convert>
 bool readKeyedTexts(MediaLibraryDatabase &database, const TableNames &tables, const KeyedTexts &table,
-                    TextsByKey &texts)
+                    Convert convert, Texts &texts)
 {
     if (!tables.contains(table.table))
         return true;
@@ -50,7 +65,7 @@ bool readKeyedTexts(MediaLibraryDatabase &database, const TableNames &tables, co
     const int text = scan.column(table.text);
     while (scan.next())
         if (const auto id = scan.integer(key))
-            texts.try_emplace(*id, scan.text(text));
+            texts.try_emplace(*id, convert(scan.text(text)));
     return scan.completed();
 }
 
@@ -89,7 +104,8 @@ bool readProtectedItems(MediaLibraryDatabase &database, const TableNames &tables
 }
 
 // The text of key in texts, or nothing when the key or its row is missing.
-const std::string *find(const TextsByKey &texts, std::optional<std::int64_t> key)
+template <typename Texts>
+const typename Texts::mapped_type *find(const Texts &texts, std::optional<std::int64_t> key)
 {
     if (!key)
         return nullptr;
@@ -97,22 +113,25 @@ const std::string *find(const TextsByKey &texts, std::optional<std::int64_t> key
     return found == texts.end() ? nullptr : &found->second;
 }
 
-std::u16string utf16(const std::string *text)
+std::u16string name(const std::u16string *text)
 {
-    return text == nullptr ? std::u16string() : platform::localToUtf16(*text);
+    return text == nullptr ? std::u16string() : *text;
 }
 
 } // namespace
 
 std::optional<MediaLibrarySongs> readMediaLibrarySongs(MediaLibraryDatabase &database, const TableNames &tables)
 {
-    TextsByKey artists, albums, genres, composers, folders, kinds;
+    NamesByKey artists, albums, genres, composers, kinds;
+    FoldersByKey folders;
     ItemTextsByPid itemTexts;
     PidSet protectedItems;
-    if (!readKeyedTexts(database, tables, kArtists, artists) || !readKeyedTexts(database, tables, kAlbums, albums) ||
-        !readKeyedTexts(database, tables, kGenres, genres) ||
-        !readKeyedTexts(database, tables, kComposers, composers) ||
-        !readKeyedTexts(database, tables, kFolders, folders) || !readKeyedTexts(database, tables, kKinds, kinds) ||
+    const auto readNames = [&](const KeyedTexts &table, NamesByKey &names) {
+        return readKeyedTexts(database, tables, table, classicText, names);
+    };
+    if (!readNames(kArtists, artists) || !readNames(kAlbums, albums) || !readNames(kGenres, genres) ||
+        !readNames(kComposers, composers) || !readNames(kKinds, kinds) ||
+        !readKeyedTexts(database, tables, kFolders, storedText, folders) ||
         !readItemTexts(database, tables, itemTexts) || !readProtectedItems(database, tables, protectedItems))
         return std::nullopt;
 
@@ -137,19 +156,19 @@ std::optional<MediaLibrarySongs> readMediaLibrarySongs(MediaLibraryDatabase &dat
             continue;
         // Each item_extra row serves one item: its texts can move.
         ItemTexts &texts = found->second;
-        const std::string *kind = find(kinds, items.integer(kindColumn));
+        const std::u16string *kind = find(kinds, items.integer(kindColumn));
 
         dbwriter::Song &song = library.songs.emplace_back();
         song.id = static_cast<std::int32_t>(library.songs.size());
         song.title = std::move(texts.title);
         song.location = platform::localToUtf16(colonLocation(*folder, texts.fileName));
-        song.album = utf16(find(albums, items.integer(albumColumn)));
-        song.artist = utf16(find(artists, items.integer(artistColumn)));
-        song.genre = utf16(find(genres, items.integer(genreColumn)));
+        song.album = name(find(albums, items.integer(albumColumn)));
+        song.artist = name(find(artists, items.integer(artistColumn)));
+        song.genre = name(find(genres, items.integer(genreColumn)));
         song.fileType =
-            platform::localToUtf16(kind != nullptr && !kind->empty() ? *kind : fileTypeOfName(texts.fileName));
+            kind != nullptr && !kind->empty() ? *kind : platform::localToUtf16(fileTypeOfName(texts.fileName));
         song.comment = std::move(texts.comment);
-        song.composer = utf16(find(composers, items.integer(composerColumn)));
+        song.composer = name(find(composers, items.integer(composerColumn)));
         song.grouping = std::move(texts.grouping);
         library.songIdOfItem.try_emplace(*pid, song.id);
     }
