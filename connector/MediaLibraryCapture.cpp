@@ -25,8 +25,10 @@ Round captureOnce(afc_connection *connection, const std::filesystem::path &folde
     std::error_code ignored;
     std::filesystem::remove(localLog, ignored);
 
-    const bool copied = FileWriteToDisk(connection, kDatabase, localDatabase.string(), CopyPurpose::Database) &&
-                        (!log.holdsBytes() || FileWriteToDisk(connection, kLog, localLog.string(), CopyPurpose::Database));
+    const auto copy = [connection](const std::string &devicePath, const std::filesystem::path &local) {
+        return FileWriteToDisk(connection, devicePath, local.string(), CopyPurpose::Database);
+    };
+    const bool copied = copy(kDatabase, localDatabase) && (!log.holdsBytes() || copy(kLog, localLog));
     // A copy that failed because the device replaced a file is a change too.
     if (readDeviceFileState(connection, kDatabase) != database || readDeviceFileState(connection, kLog) != log)
         return Round::Changed;

@@ -41,11 +41,6 @@ struct ItemTexts {
 using ItemTextsByPid = std::unordered_map<std::int64_t, ItemTexts>;
 using PidSet = std::unordered_set<std::int64_t>;
 
-std::u16string classicText(std::string_view text)
-{
-    return platform::localToUtf16(text);
-}
-
 std::string storedText(std::string_view text)
 {
     return std::string(text);
@@ -127,7 +122,7 @@ std::optional<MediaLibrarySongs> readMediaLibrarySongs(MediaLibraryDatabase &dat
     ItemTextsByPid itemTexts;
     PidSet protectedItems;
     const auto readNames = [&](const KeyedTexts &table, NamesByKey &names) {
-        return readKeyedTexts(database, tables, table, classicText, names);
+        return readKeyedTexts(database, tables, table, platform::localToUtf16, names);
     };
     if (!readNames(kArtists, artists) || !readNames(kAlbums, albums) || !readNames(kGenres, genres) ||
         !readNames(kComposers, composers) || !readNames(kKinds, kinds) ||

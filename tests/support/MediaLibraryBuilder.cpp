@@ -171,7 +171,8 @@ void MediaLibraryBuilder::add(const ModernContainer &container)
         for (const std::int64_t pid : container.items)
             for (int byte = 0; byte < 8; ++byte)
                 packed.push_back(static_cast<std::uint8_t>(static_cast<std::uint64_t>(pid) >> (8 * byte)));
-        statement("INSERT INTO container_items (container_pid, item_pid_data) VALUES (?, ?)").run(container.pid, packed);
+        statement("INSERT INTO container_items (container_pid, item_pid_data) VALUES (?, ?)")
+            .run(container.pid, packed);
     }
 }
 
