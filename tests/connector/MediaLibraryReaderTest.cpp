@@ -8,6 +8,16 @@
 #include "support/MediaLibraryBuilder.h"
 #include "support/TempFolder.h"
 
+namespace testsupport {
+
+// The form's name, for test names and messages.
+void PrintTo(MemberForm form, std::ostream *out)
+{
+    *out << (form == MemberForm::Rows ? "MemberRows" : "PackedMemberPids");
+}
+
+} // namespace testsupport
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -47,7 +57,7 @@ protected:
 
 std::string formName(const testing::TestParamInfo<MemberForm> &info)
 {
-    return info.param == MemberForm::Rows ? "MemberRows" : "PackedMemberPids";
+    return testing::PrintToString(info.param);
 }
 
 TEST_P(MediaLibraryReader, JoinsEveryTextOfEveryKindOfItemWithItsFile)
