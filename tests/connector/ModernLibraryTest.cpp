@@ -144,7 +144,8 @@ TEST_F(ModernLibrary, DamagedLibraryFallsBackToTheClassicRoad)
         ASSERT_TRUE(mainWindow->waitForCount(2));
         EXPECT_EQ(mainWindow->texts(), test.notices);
         EXPECT_TRUE(fileHolds(programFolder / test.copyName, classic));
-        EXPECT_NE(modernTrace().back().substr(0, 3), "m50");
+        // The check found it (SQLITE_CORRUPT).
+        EXPECT_EQ(modernTrace().back(), "m311");
         EXPECT_TRUE(temporaryFolderEmpty());
         ASSERT_TRUE(writer.unplug(test.serial));
         ASSERT_TRUE(mainWindow->waitForCount(3));
