@@ -9,6 +9,7 @@
 #include "FileServiceClaim.h"
 #include "FileWriteToDisk.h"
 #include "MainFormChannel.h"
+#include "ModernLibraryFetch.h"
 
 namespace {
 
@@ -84,7 +85,9 @@ void announceServingIPad()
 {
     sendToMainForm(channel::Code::DeviceConnected);
     removeEarlierCopies();
-    if (fetchDatabase(kCompressedDatabase, kCompressedCopy)) {
+    // An iPad's own library is the true one: an iTunesCDB beside it is only
+    // what a syncing computer left behind.
+    if (fetchModernLibrary() || fetchDatabase(kCompressedDatabase, kCompressedCopy)) {
         sendToMainForm(channel::Code::CompressedDatabaseCopied);
         return;
     }

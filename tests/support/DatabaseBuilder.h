@@ -7,13 +7,17 @@
 #include <utility>
 #include <vector>
 
-// Writes music databases in both forms for tests, fuzz seeds and benchmarks.
-// Records are built bottom-up as byte strings; every builder takes Patches,
-// (offset, value) pairs written over the finished record, so a test can break
-// any field of any record. Plain functions; thread-safe.
+#include "dbwriter/ClassicLibrary.h"
+#include "dbwriter/ClassicRecords.h"
+
+// Builds music databases in both forms for tests, fuzz seeds and benchmarks,
+// over the writer the connector uses. Records are built bottom-up as byte
+// strings; every builder takes Patches, (offset, value) pairs written over the
+// finished record, so a test can break any field of any record. Plain
+// functions; thread-safe.
 namespace testsupport {
 
-using Bytes = std::vector<std::uint8_t>;
+using dbwriter::Bytes;
 using Patches = std::vector<std::pair<std::int32_t, std::int32_t>>;
 
 // A record: tag, a header of headerLength bytes (length at 4, total length
@@ -58,19 +62,9 @@ void patch(Bytes &bytes, std::int32_t offset, std::int32_t value);
 void writeFile(const std::string &path, const Bytes &bytes);
 
 // A whole library described by value, for the common well-formed case.
-struct SongSpec {
-    std::int32_t id = 0;
-    std::u16string title{}, location{}, album{}, artist{}, genre{}, fileType{}, comment{}, eqSetting{}, composer{},
-        grouping{};
-};
-struct PlaylistSpec {
-    std::u16string name{};
-    std::vector<std::int32_t> items{};
-};
-struct LibrarySpec {
-    std::vector<SongSpec> songs;
-    std::vector<PlaylistSpec> playlists; // written after a master playlist listing every song
-};
+using SongSpec = dbwriter::Song;
+using PlaylistSpec = dbwriter::Playlist;
+using LibrarySpec = dbwriter::Library; // playlists follow a master playlist listing every song
 
 // The data objects of a song: one string object per non-empty field.
 std::vector<Bytes> songObjects(const SongSpec &song);

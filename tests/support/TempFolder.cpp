@@ -1,25 +1,13 @@
 #include "TempFolder.h"
 
-#include <stdlib.h>
-
 #include <stdexcept>
-#include <string>
-#include <system_error>
 
 namespace testsupport {
 
-TempFolder::TempFolder()
+TempFolder::TempFolder() : folder_("corvisk-test-")
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "corvisk-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
+    if (!folder_.created())
         throw std::runtime_error("cannot create a temporary folder");
-    path_ = pattern;
-}
-
-TempFolder::~TempFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
 }
 
 } // namespace testsupport

@@ -1,0 +1,129 @@
+#include "BenchConnector.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "SimDeviceWriter.h"
+#include "channel/Channel.h"
+
+extern char **environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+pid_t spawn(const std::vector<std::string> &arguments, int outputFd)
+{
+    std::vector<char *> argv;
+    for (const auto &argument : arguments)
+        argv.push_back(const_cast<char *>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    if (outputFd < 0)
+        ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    else
+        ::posix_spawn_file_actions_adddup2(&actions, outputFd, 1);
+    pid_t pid = -1;
+    const int result = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (result != 0)
+        throw std::runtime_error("cannot start " + arguments[0]);
+    return pid;
+}
+
+platform::WindowHandle findConnector()
+{
+    return platform::findWindow(channel::kConnectorClass, channel::kConnectorTitle);
+}
+
+} // namespace
+
+void runProgram(const std::vector<std::string> &arguments)
+{
+    int status = 0;
+    ::waitpid(spawn(arguments, -1), &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error(arguments[0] + " failed");
+}
+
+BenchConnector::BenchConnector() : program_(root_.path() / "program")
+{
+    fs::create_directories(program_ / "devices");
+    fs::copy_file(CONNECTOR_PROGRAM, program_ / "corvisklink");
+    fs::copy_file(SIM_DEVICE_LIBRARY, program_ / "libcorviskdevice.so");
+    ::setenv("CORVISK_RUNTIME_DIR", (root_.path() / "runtime").c_str(), 1);
+}
+
+BenchConnector::~BenchConnector()
+{
+    if (connector_ > 0) {
+        for (int i = 0; i < 1000 && findConnector() != 0; ++i)
+            platform::sendMessage(findConnector(), channel::kDestroyMessage, channel::kStopWParam,
+                                  channel::kStopLParam);
+        ::waitpid(connector_, nullptr, 0);
+    }
+}
+
+fs::path BenchConnector::deviceFile(const std::string &serial, const std::string &devicePath) const
+{
+    return devicelib::SimDeviceWriter(program_).rootFolder(serial) / devicePath.substr(1);
+}
+
+void BenchConnector::start(int outputFd)
+{
+    mainWindow_ = platform::registerWindow(
+        channel::kMainWindowClass, channel::kMainWindowTitle,
+        [this](auto, std::uint32_t message, auto, std::intptr_t lParam) {
+            const auto *record = reinterpret_cast<const platform::CopyDataStruct *>(lParam);
+            if (message == platform::WM_COPYDATA && record != nullptr && record->lpData != nullptr)
+                notices_.push_back({static_cast<const char *>(record->lpData), Clock::now()});
+            return std::intptr_t{0};
+        });
+    connector_ = spawn({(program_ / "corvisklink").string()}, outputFd);
+    pumpUntil([&] { return findConnector() != 0; });
+}
+
+void BenchConnector::plugIn(const std::string &serial) const
+{
+    devicelib::SimDeviceSettings iPad;
+    iPad.model = "iPad8,1";
+    if (!devicelib::SimDeviceWriter(program_).plugIn(serial, iPad))
+        throw std::runtime_error("cannot plug in " + serial);
+}
+
+void BenchConnector::unplug(const std::string &serial) const
+{
+    // The device's files stay: only device.ini goes.
+    fs::remove(devicelib::SimDeviceWriter(program_).deviceFolder(serial) / "device.ini");
+}
+
+void BenchConnector::waitForNotices(std::size_t count)
+{
+    pumpUntil([&] { return notices_.size() >= count; });
+}
+
+void BenchConnector::copy(const std::string &devicePath, const fs::path &local)
+{
+    const std::size_t before = notices_.size();
+    if (platform::sendCopyData(findConnector(), mainWindow_, channel::kDwData,
+                               channel::copyRequestBytes(devicePath, local.string())) != 0 ||
+        notices_.size() != before + 1)
+        throw std::runtime_error("no reply for " + devicePath);
+}
+
+void BenchConnector::pumpUntil(const std::function<bool()> &done)
+{
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+        if (Clock::now() > deadline)
+            throw std::runtime_error("the connector does not answer");
+        platform::pumpMessages();
+        ::usleep(200);
+    }
+}

@@ -1,0 +1,22 @@
+#include "DeviceFileState.h"
+
+#include <cstring>
+
+#include "ConnectorGlobals.h"
+#include "DictionaryPairs.h"
+
+DeviceFileState readDeviceFileState(afc_connection *connection, const std::string &devicePath)
+{
+    DeviceFileState state;
+    afc_dictionary *info = nullptr;
+    if (mobiledevice.AFCFileInfoOpen(connection, devicePath.c_str(), &info) != 0)
+        return state;
+    state.present = true;
+    readPairsAndClose(info, [&state](const char *key, const char *value) {
+        if (std::strcmp(key, "st_size") == 0)
+            state.size = value;
+        else if (std::strcmp(key, "st_mtime") == 0)
+            state.modified = value;
+    });
+    return state;
+}

@@ -1,0 +1,61 @@
+#include "MediaLibraryDatabase.h"
+
+#include <sqlite3.h>
+
+#include "AsciiText.h"
+#include "TableScan.h"
+
+namespace {
+
+// How often, in virtual machine steps, a statement looks at the clock.
+constexpr int kStepsBetweenDeadlineChecks = 10000;
+
+int stopAtDeadline(void *deadline)
+{
+    return std::chrono::steady_clock::now() > *static_cast<std::chrono::steady_clock::time_point *>(deadline) ? 1
+                                                                                                               : 0;
+}
+
+} // namespace
+
+MediaLibraryDatabase::~MediaLibraryDatabase()
+{
+    // A read-only connection never checkpoints; closing only lets go.
+    sqlite3_close_v2(db_);
+}
+
+int MediaLibraryDatabase::open(const std::filesystem::path &file, std::chrono::steady_clock::duration budget)
+{
+    deadline_ = std::chrono::steady_clock::now() + budget;
+    const int result = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr);
+    if (result != SQLITE_OK)
+        return result;
+    // The schema is the device's: nothing of it may run code of ours or loop.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, kMaxValueBytes);
+    sqlite3_progress_handler(db_, kStepsBetweenDeadlineChecks, stopAtDeadline, &deadline_);
+    return SQLITE_OK;
+}
+
+int MediaLibraryDatabase::quickCheck()
+{
+    TableScan check(*this, "PRAGMA quick_check");
+    if (!check.next())
+        return check.result() != SQLITE_OK ? check.result() : SQLITE_CORRUPT;
+    return check.text(0) == "ok" ? SQLITE_OK : SQLITE_CORRUPT;
+}
+
+TableNames MediaLibraryDatabase::tableNames()
+{
+    // rootpage 0 marks a virtual table, whose module could do anything.
+    TableScan tables(*this, "SELECT name FROM sqlite_master WHERE type = 'table' AND rootpage > 0");
+    TableNames names;
+    while (tables.next())
+        names.insert(asciiLowerCase(tables.text(0)));
+    if (tables.result() != SQLITE_OK)
+        names.clear();
+    return names;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+
+#include "MediaLibraryTables.h"
+
+struct sqlite3;
+
+// A private copy of a current iPad's library database (MediaLibrary.sqlitedb
+// with its -wal beside it), opened with SQLite for reading only. The copy may
+// come from a damaged or hostile device, so the connection is guarded: no
+// views, triggers or untrusted schema functions, values longer than
+// kMaxValueBytes refused, and every statement interrupted once the deadline
+// given to open() has passed. It is never opened "immutable", which would
+// ignore the -wal; SQLite may create a -shm beside the copy.
+//
+// Owns its connection; one thread at a time. Results are SQLite result codes
+// (SQLITE_OK is 0).
+class MediaLibraryDatabase {
+public:
+    // Far beyond any real text of a song or the packed members of a
+    // playlist; a longer value fails the statement that meets it.
+    static constexpr int kMaxValueBytes = 8 << 20;
+
+    MediaLibraryDatabase() = default;
+    ~MediaLibraryDatabase();
+    MediaLibraryDatabase(const MediaLibraryDatabase &) = delete;
+    MediaLibraryDatabase &operator=(const MediaLibraryDatabase &) = delete;
+
+    // Opens file; every later statement fails once the budget, counted from
+    // now, is spent.
+    int open(const std::filesystem::path &file, std::chrono::steady_clock::duration budget);
+    // PRAGMA quick_check: SQLITE_OK when it answers "ok", SQLITE_CORRUPT when
+    // it finds damage, or the error that stopped it.
+    int quickCheck();
+    // The names of the ordinary tables (no views, no virtual tables), in
+    // lower case; empty on an error.
+    TableNames tableNames();
+
+    sqlite3 *handle() const { return db_; }
+
+private:
+    sqlite3 *db_ = nullptr;
+    std::chrono::steady_clock::time_point deadline_{};
+};

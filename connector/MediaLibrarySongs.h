@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "MediaLibraryDatabase.h"
+#include "MediaLibraryTables.h"
+#include "dbwriter/ClassicLibrary.h"
+
+struct MediaLibrarySongs {
+    std::vector<dbwriter::Song> songs; // ids 1, 2, ... in the order of the item table
+    SongIdsByItem songIdOfItem;
+};
+
+// Reads the songs of a current iPad's library: every item row with a file on
+// the device (see DeviceLocation.h) that is not copy-protected, whatever its
+// kind (songs, podcasts, audiobooks, videos), joined by its ids to its texts,
+// artist, album, genre, composer, folder and kind. Tables and columns that
+// this database lacks give empty texts; an item without a folder row or file
+// name has no file and is left out. Nothing when a table cannot be read to
+// its end (damage, a value beyond the size limit, the deadline).
+//
+// Borrows database; the caller's thread. Throws std::bad_alloc.
+std::optional<MediaLibrarySongs> readMediaLibrarySongs(MediaLibraryDatabase &database, const TableNames &tables);

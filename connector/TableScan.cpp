@@ -1,0 +1,73 @@
+#include "TableScan.h"
+
+#include <sqlite3.h>
+
+#include "AsciiText.h"
+
+TableScan::TableScan(MediaLibraryDatabase &database, const char *fixedQuery)
+{
+    result_ = sqlite3_prepare_v2(database.handle(), fixedQuery, -1, &statement_, nullptr);
+    if (result_ != SQLITE_OK) {
+        sqlite3_finalize(statement_);
+        statement_ = nullptr;
+        return;
+    }
+    columns_ = sqlite3_column_count(statement_);
+}
+
+TableScan::~TableScan()
+{
+    sqlite3_finalize(statement_);
+}
+
+int TableScan::column(std::string_view name) const
+{
+    for (int i = 0; i < columns_; ++i) {
+        const char *found = sqlite3_column_name(statement_, i);
+        if (found != nullptr && equalIgnoringAsciiCase(found, name))
+            return i;
+    }
+    return -1;
+}
+
+bool TableScan::next()
+{
+    if (statement_ == nullptr || result_ != SQLITE_OK)
+        return false;
+    const int stepped = sqlite3_step(statement_);
+    if (stepped == SQLITE_ROW)
+        return true;
+    if (stepped != SQLITE_DONE)
+        result_ = stepped;
+    return false;
+}
+
+std::optional<std::int64_t> TableScan::integer(int column) const
+{
+    if (!present(column) || sqlite3_column_type(statement_, column) != SQLITE_INTEGER)
+        return std::nullopt;
+    return sqlite3_column_int64(statement_, column);
+}
+
+std::string_view TableScan::text(int column) const
+{
+    if (!present(column))
+        return {};
+    const int type = sqlite3_column_type(statement_, column);
+    if (type == SQLITE_NULL || type == SQLITE_BLOB)
+        return {};
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(statement_, column));
+    if (bytes == nullptr) // out of memory
+        return {};
+    return {bytes, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column))};
+}
+
+std::span<const std::uint8_t> TableScan::blob(int column) const
+{
+    if (!present(column) || sqlite3_column_type(statement_, column) != SQLITE_BLOB)
+        return {};
+    const auto *bytes = static_cast<const std::uint8_t *>(sqlite3_column_blob(statement_, column));
+    if (bytes == nullptr)
+        return {};
+    return {bytes, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column))};
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "MediaLibraryDatabase.h"
+
+struct sqlite3_stmt;
+
+// Steps through the rows of one fixed query (a literal of ours, never text
+// from the database) and finds its columns by name, so a table is read with
+// whatever columns this iOS release gave it. Values are read by what they
+// hold, never trusted to have the declared type.
+//
+// Borrows the database, which must outlive it; one thread at a time. The
+// views it returns live until the next call of next().
+class TableScan {
+public:
+    TableScan(MediaLibraryDatabase &database, const char *fixedQuery);
+    ~TableScan();
+    TableScan(const TableScan &) = delete;
+    TableScan &operator=(const TableScan &) = delete;
+
+    // The index of the column of that name (ASCII letters in any case), or
+    // -1 when the query has none.
+    int column(std::string_view name) const;
+    // Moves to the next row; false at the end or on an error.
+    bool next();
+    // SQLITE_OK, or the error that ended the scan (also a failed prepare).
+    int result() const { return result_; }
+    // No error so far: after the last row, the whole query was read.
+    bool completed() const { return result_ == 0; }
+
+    // An INTEGER value; nothing for another type or a missing column (-1).
+    std::optional<std::int64_t> integer(int column) const;
+    // A TEXT value, or a number in SQLite's text form; empty for NULL, a
+    // BLOB or a missing column. Bytes as stored, not checked to be UTF-8.
+    std::string_view text(int column) const;
+    // A BLOB value; empty for any other type or a missing column.
+    std::span<const std::uint8_t> blob(int column) const;
+
+private:
+    bool present(int column) const { return statement_ != nullptr && column >= 0 && column < columns_; }
+
+    sqlite3_stmt *statement_ = nullptr;
+    int columns_ = 0;
+    int result_ = 0;
+};

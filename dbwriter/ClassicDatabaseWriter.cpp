@@ -1,0 +1,185 @@
+#include "ClassicDatabaseWriter.h"
+
+#include <cstring>
+#include <optional>
+#include <limits>
+#include <stdexcept>
+
+#include "ZlibStream.h"
+
+namespace dbwriter {
+
+namespace {
+
+constexpr std::u16string_view kMasterTitle = u"Library";
+constexpr std::size_t kItemBytes = kItemHeader + kPositionObjectLength;
+// How much the compressed form writes before handing it to zlib: small
+// enough to stay in the cache and never to be a large allocation.
+constexpr std::size_t kPieceBytes = 256 << 10;
+
+std::int32_t count32(std::size_t count)
+{
+    if (count > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+        throw std::length_error("too large for the classic database");
+    return static_cast<std::int32_t>(count);
+}
+
+std::size_t stringObjectBytes(std::u16string_view text)
+{
+    return kStringOffset + 2 * text.size();
+}
+
+std::size_t songBytes(const Song &song)
+{
+    std::size_t bytes = kTrackHeader;
+    for (const auto &field : kSongFields)
+        if (!(song.*field.text).empty())
+            bytes += stringObjectBytes(song.*field.text);
+    return bytes;
+}
+
+std::size_t playlistBytes(std::u16string_view name, std::size_t itemCount)
+{
+    return kPlaylistHeader + stringObjectBytes(name) + itemCount * kItemBytes;
+}
+
+// The lengths of the two sections and of the whole database.
+struct Lengths {
+    std::int32_t tracks, playlists, database;
+};
+
+Lengths lengthsOf(const Library &library)
+{
+    std::size_t tracks = kSectionHeader + kListHeader;
+    for (const Song &song : library.songs)
+        tracks += songBytes(song);
+    std::size_t playlists = kSectionHeader + kListHeader + playlistBytes(kMasterTitle, library.songs.size());
+    for (const Playlist &playlist : library.playlists)
+        playlists += playlistBytes(playlist.name, playlist.items.size());
+    return {count32(tracks), count32(playlists), count32(kDatabaseHeader + tracks + playlists)};
+}
+
+// Sets the total length of a record whose header starts at start; the
+// children that follow must come to exactly that length.
+void setLength(Bytes &out, std::size_t start, std::size_t length)
+{
+    putInt32(out, start + 8, count32(length));
+}
+
+template <typename Items>
+void appendPlaylist(Bytes &out, std::u16string_view name, const Items &items, bool master)
+{
+    const std::size_t start = appendPlaylistHeader(out, 1, count32(items.size()), master);
+    setLength(out, start, playlistBytes(name, items.size()));
+    appendStringObject(out, 1, name);
+    for (const auto &item : items)
+        appendPlaylistItem(out, item, true);
+}
+
+// The ids of every song, in order, for the master playlist.
+struct EverySong {
+    const std::vector<Song> &songs;
+    struct Iterator {
+        std::vector<Song>::const_iterator at;
+        std::int32_t operator*() const { return at->id; }
+        Iterator &operator++() { return ++at, *this; }
+        bool operator!=(const Iterator &other) const { return at != other.at; }
+    };
+    Iterator begin() const { return {songs.begin()}; }
+    Iterator end() const { return {songs.end()}; }
+    std::size_t size() const { return songs.size(); }
+};
+
+// Writes the whole library to out in record order. Every record's header
+// goes out before its children, so all lengths are reckoned first. After the
+// database header and after each song and playlist, emit(out) may take the
+// bytes written so far and empty out.
+template <typename Emit>
+void writeDatabase(const Library &library, Bytes &out, Emit emit)
+{
+    const Lengths lengths = lengthsOf(library);
+    setLength(out, appendDatabaseHeader(out, 2), static_cast<std::size_t>(lengths.database));
+    emit(out);
+
+    setLength(out, appendSectionHeader(out, 1), static_cast<std::size_t>(lengths.tracks));
+    appendTrackList(out, count32(library.songs.size()));
+    for (const Song &song : library.songs) {
+        const std::size_t track = appendTrackHeader(out, song.id, songObjectCount(song));
+        setLength(out, track, songBytes(song));
+        appendSongObjects(out, song);
+        emit(out);
+    }
+
+    setLength(out, appendSectionHeader(out, 2), static_cast<std::size_t>(lengths.playlists));
+    appendPlaylistList(out, count32(library.playlists.size() + 1));
+    appendPlaylist(out, kMasterTitle, EverySong{library.songs}, true);
+    emit(out);
+    for (const Playlist &playlist : library.playlists) {
+        appendPlaylist(out, playlist.name, playlist.items, false);
+        emit(out);
+    }
+}
+
+} // namespace
+
+void appendSongObjects(Bytes &out, const Song &song)
+{
+    for (const auto &[type, text] : kSongFields)
+        if (!(song.*text).empty())
+            appendStringObject(out, type, song.*text);
+}
+
+std::int32_t songObjectCount(const Song &song)
+{
+    std::int32_t count = 0;
+    for (const auto &field : kSongFields)
+        count += (song.*field.text).empty() ? 0 : 1;
+    return count;
+}
+
+Bytes plainDatabase(const Library &library)
+{
+    Bytes out;
+    out.reserve(static_cast<std::size_t>(lengthsOf(library).database));
+    writeDatabase(library, out, [](Bytes &) {});
+    return out;
+}
+
+Bytes compress(const Bytes &plainDatabase, int level)
+{
+    if (plainDatabase.size() < 8)
+        throw std::invalid_argument("no database header");
+    std::int32_t headerLength = 0;
+    std::memcpy(&headerLength, plainDatabase.data() + 4, 4);
+    if (headerLength < 0 || static_cast<std::size_t>(headerLength) > plainDatabase.size())
+        throw std::invalid_argument("database header longer than the database");
+    const auto header = std::span(plainDatabase).first(static_cast<std::size_t>(headerLength));
+    Bytes bytes(header.begin(), header.end());
+    appendZlibStream(bytes, std::span(plainDatabase).subspan(header.size()), level);
+    return bytes;
+}
+
+Bytes compressedDatabase(const Library &library, int level)
+{
+    // The header as is, then the rest through zlib a piece at a time: the
+    // plain form is never held whole.
+    Bytes compressed;
+    Bytes piece;
+    piece.reserve(kPieceBytes + kPieceBytes / 2);
+    std::optional<ZlibStream> stream;
+    writeDatabase(library, piece, [&](Bytes &written) {
+        if (!stream) {
+            compressed = written;
+            stream.emplace(compressed, level);
+            written.clear();
+        } else if (written.size() >= kPieceBytes) {
+            stream->write(written);
+            written.clear();
+        }
+    });
+    stream->write(piece);
+    stream->finish();
+    return compressed;
+}
+
+} // namespace dbwriter

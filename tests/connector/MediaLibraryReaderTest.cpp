@@ -1,0 +1,341 @@
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "MediaFileTypes.h"
+#include "MediaLibraryTestSupport.h"
+#include "support/MediaLibraryBuilder.h"
+#include "support/TempFolder.h"
+
+namespace testsupport {
+
+// The form's name, for test names and messages.
+void PrintTo(MemberForm form, std::ostream *out)
+{
+    *out << (form == MemberForm::Rows ? "MemberRows" : "PackedMemberPids");
+}
+
+} // namespace testsupport
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::MediaLibraryBuilder;
+using testsupport::MemberForm;
+using testsupport::ModernContainer;
+using testsupport::ModernItem;
+using Lines = std::vector<std::string>;
+
+const std::string kMusic = "iTunes_Control/Music/F00";
+
+ModernItem localSong(std::int64_t pid, std::string title, std::string fileName)
+{
+    ModernItem item;
+    item.pid = pid;
+    item.title = std::move(title);
+    item.fileName = std::move(fileName);
+    item.folder = kMusic;
+    return item;
+}
+
+std::string fileBytes(const fs::path &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+class MediaLibraryReader : public testing::TestWithParam<MemberForm> {
+protected:
+    fs::path file() const { return folder / "MediaLibrary.sqlitedb"; }
+    MediaLibraryRead read() const { return readMediaLibraryFile(file()); }
+
+    testsupport::TempFolder folder;
+};
+
+std::string formName(const testing::TestParamInfo<MemberForm> &info)
+{
+    return testing::PrintToString(info.param);
+}
+
+TEST_P(MediaLibraryReader, JoinsEveryTextOfEveryKindOfItemWithItsFile)
+{
+    {
+        MediaLibraryBuilder library(file(), GetParam());
+        ModernItem song = localSong(-5, "Ünïcode Sóng", "ABCD.mp3");
+        song.album = "Album";
+        song.artist = "Ärtist";
+        song.genre = "Genre";
+        song.composer = "Composer";
+        song.comment = "Comment";
+        song.grouping = "Grouping";
+        library.add(song);
+        ModernItem lossless = localSong(7, "Lossless", "EFGH.m4a");
+        lossless.kind = "Apple Lossless audio file";
+        lossless.artist = "Ärtist";
+        library.add(lossless);
+        ModernItem video = localSong(9, "Video", "Film.m4v");
+        video.mediaType = 0x400;
+        library.add(video);
+        ModernItem book = localSong(0x7FFFFFFFFFFF0001, "Book", "Book.m4b");
+        book.mediaType = 8;
+        library.add(book);
+        library.add(ModernContainer{.pid = 100, .name = "Library", .items = {-5, 7, 9, 0x7FFFFFFFFFFF0001}});
+        library.setMasterContainer(100);
+        library.add(ModernContainer{.pid = -200, .name = "Road Trip", .items = {0x7FFFFFFFFFFF0001, -5, 9, -5}});
+        library.add(ModernContainer{.pid = 300, .name = "Empty"});
+    }
+
+    const MediaLibraryRead read = this->read();
+    ASSERT_EQ(read.checkResult, 0);
+    ASSERT_TRUE(read.library);
+    // Ids in the order of the item table; the path joined in colon form.
+    EXPECT_EQ(songLines(*read.library),
+              (Lines{"1|Ünïcode Sóng|:iTunes_Control:Music:F00:ABCD.mp3|Album|Ärtist|Genre|MPEG audio file|Comment|"
+                     "Composer|Grouping",
+                     "2|Lossless|:iTunes_Control:Music:F00:EFGH.m4a||Ärtist||Apple Lossless audio file|||",
+                     "3|Video|:iTunes_Control:Music:F00:Film.m4v||||MPEG-4 video file|||",
+                     "4|Book|:iTunes_Control:Music:F00:Book.m4b||||AAC audio file|||"}));
+    // The master list is not among them; members in playing order.
+    EXPECT_EQ(playlistLines(*read.library), (Lines{"Road Trip: 4,1,3,1", "Empty:"}));
+}
+
+TEST_P(MediaLibraryReader, LeavesOutItemsWithoutALocalFileAndTheirPlaylistEntries)
+{
+    struct Case {
+        const char *title;
+        std::int64_t pid;
+        void (*change)(ModernItem &);
+    };
+    const Case leftOut[] = {
+        {"cloud only", 2, [](ModernItem &item) { item.folder = "CloudAssets"; }},
+        {"low-quality cloud copy", 3, [](ModernItem &item) { item.folder = "iTunes_Control/LoFiCloudAssets"; }},
+        {"no folder row", 4, [](ModernItem &item) { item.folder.reset(); }},
+        {"empty folder path", 5, [](ModernItem &item) { item.folder = ""; }},
+        {"no file name", 6, [](ModernItem &item) { item.fileName.clear(); }},
+        {"copy-protected", 7, [](ModernItem &item) { item.copyProtected = true; }},
+        {"streaming package", 8, [](ModernItem &item) { item.fileName = "Film.MOVPKG"; }},
+    };
+    {
+        MediaLibraryBuilder library(file(), GetParam());
+        library.add(localSong(1, "kept", "A.mp3"));
+        std::vector<std::int64_t> everything{1};
+        for (const Case &item : leftOut) {
+            ModernItem changed = localSong(item.pid, item.title, "B.mp3");
+            item.change(changed);
+            library.add(changed);
+            everything.insert(everything.begin(), item.pid);
+        }
+        library.add(localSong(9, "also kept", "C.mp3"));
+        everything.push_back(9);
+        library.add(ModernContainer{.pid = 50, .name = "Mixed", .items = everything});
+    }
+
+    const MediaLibraryRead read = this->read();
+    ASSERT_TRUE(read.library);
+    EXPECT_EQ(songLines(*read.library), (Lines{"1|kept|:iTunes_Control:Music:F00:A.mp3||||MPEG audio file|||",
+                                               "2|also kept|:iTunes_Control:Music:F00:C.mp3||||MPEG audio file|||"}));
+    EXPECT_EQ(playlistLines(*read.library), Lines{"Mixed: 1,2"});
+}
+
+TEST_P(MediaLibraryReader, LeavesOutHiddenSmartFolderAndMasterContainers)
+{
+    {
+        MediaLibraryBuilder library(file(), GetParam());
+        library.add(localSong(1, "song", "A.mp3"));
+        library.add(ModernContainer{.pid = 10, .name = "Hidden", .items = {1}, .hidden = true});
+        library.add(ModernContainer{.pid = 11, .name = "Plain B", .items = {1}});
+        library.add(ModernContainer{.pid = 12, .name = "Smart", .items = {1}, .smart = true});
+        library.add(ModernContainer{.pid = 13, .name = "Folder", .items = {1}, .folder = true});
+        library.add(ModernContainer{.pid = 14, .name = "Master", .items = {1}});
+        library.add(ModernContainer{.pid = 15, .name = "Plain A", .items = {}});
+        library.setMasterContainer(14);
+    }
+
+    const MediaLibraryRead read = this->read();
+    ASSERT_TRUE(read.library);
+    EXPECT_EQ(playlistLines(*read.library), (Lines{"Plain B: 1", "Plain A:"}));
+}
+
+TEST_P(MediaLibraryReader, ReadsAChangeThatIsOnlyInTheWalAndLeavesTheCopyAsItWas)
+{
+    {
+        MediaLibraryBuilder library(file(), GetParam());
+        library.add(localSong(1, "checkpointed", "A.mp3"));
+        library.checkpoint();
+        library.add(localSong(2, "only in the wal", "B.mp3"));
+        library.add(ModernContainer{.pid = 20, .name = "New", .items = {2, 1}});
+    }
+    ASSERT_GT(fs::file_size(file().string() + "-wal"), 0u);
+    const std::string database = fileBytes(file());
+    const std::string log = fileBytes(file().string() + "-wal");
+
+    const MediaLibraryRead read = this->read();
+    ASSERT_TRUE(read.library);
+    EXPECT_EQ(songLines(*read.library).size(), 2u);
+    EXPECT_EQ(playlistLines(*read.library), Lines{"New: 2,1"});
+    // Read-only in effect: nothing was checkpointed into the copy.
+    EXPECT_EQ(fileBytes(file()), database);
+    EXPECT_EQ(fileBytes(file().string() + "-wal"), log);
+
+    // Without its -wal the database alone lacks the change.
+    fs::remove(file().string() + "-wal");
+    fs::remove(file().string() + "-shm");
+    const MediaLibraryRead alone = this->read();
+    ASSERT_TRUE(alone.library);
+    EXPECT_EQ(songLines(*alone.library).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSchemaForms, MediaLibraryReader, testing::Values(MemberForm::Rows, MemberForm::PackedPids),
+                         formName);
+
+class MediaLibrarySchema : public testing::Test {
+protected:
+    // A database laid out by sql alone.
+    MediaLibraryRead readSchema(const std::string &sql)
+    {
+        {
+            MediaLibraryBuilder library(file);
+            library.exec(sql);
+        }
+        return readMediaLibraryFile(file);
+    }
+
+    testsupport::TempFolder folder;
+    const fs::path file = folder / "MediaLibrary.sqlitedb";
+};
+
+TEST_F(MediaLibrarySchema, MissingColumnsAndTablesGiveEmptyTexts)
+{
+    const MediaLibraryRead read = readSchema(R"(
+        CREATE TABLE item (item_pid INTEGER PRIMARY KEY, base_location_id INTEGER);
+        CREATE TABLE item_extra (item_pid INTEGER PRIMARY KEY, location TEXT);
+        CREATE TABLE base_location (base_location_id INTEGER PRIMARY KEY, path TEXT);
+        CREATE TABLE container (container_pid INTEGER PRIMARY KEY, name TEXT);
+        INSERT INTO base_location VALUES (-9223372036854775808, 'iTunes_Control/Music/F01');
+        INSERT INTO item VALUES (12, -9223372036854775808);
+        INSERT INTO item_extra VALUES (12, 'song.flac');
+        INSERT INTO container VALUES (1, 'No members');
+    )");
+    ASSERT_TRUE(read.library);
+    EXPECT_EQ(songLines(*read.library), Lines{"1||:iTunes_Control:Music:F01:song.flac||||FLAC file|||"});
+    EXPECT_EQ(playlistLines(*read.library), Lines{"No members:"});
+}
+
+// Each case must end in the classic fallback (no library) or a defined
+// library, and return: never crash or hang.
+TEST_F(MediaLibrarySchema, HostileDatabasesAreReadWithinBounds)
+{
+    struct Case {
+        const char *name;
+        std::string sql;
+        std::optional<Lines> songs; // none: no library, the classic road
+        Lines playlists{};
+    };
+    const std::string tables = R"(
+        CREATE TABLE item (item_pid INTEGER PRIMARY KEY, base_location_id);
+        CREATE TABLE item_extra (item_pid, title, location);
+        CREATE TABLE base_location (base_location_id INTEGER PRIMARY KEY, path);
+        CREATE TABLE container (container_pid, name, parent_pid);
+        CREATE TABLE container_items (container_pid, item_pid_data);
+        INSERT INTO base_location VALUES (1, 'M');
+    )";
+    const std::string endlessRows =
+        "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT x AS item_pid FROM n";
+    const Case cases[] = {
+        {"no item table", "CREATE TABLE item_extra (item_pid, title);", std::nullopt},
+        {"item is an endless view", "CREATE VIEW item AS " + endlessRows + ";", std::nullopt},
+        {"item is a virtual table", "CREATE VIRTUAL TABLE item USING fts5(item_pid);", std::nullopt},
+        {"a view over item_extra", tables + "DROP TABLE item_extra; CREATE VIEW item_extra AS " + endlessRows + ";",
+         Lines{}},
+        {"values of the wrong type", tables + R"(
+            INSERT INTO item VALUES (1, '1');
+            INSERT INTO item VALUES (2, 1);
+            INSERT INTO item VALUES (3, 1);
+            INSERT INTO item_extra VALUES ('1', 'text key', 'a.mp3');
+            INSERT INTO item_extra VALUES (2, x'414243', 7);
+            INSERT INTO item_extra VALUES (3, 3.5, 'b.mp3');
+            INSERT INTO container VALUES ('1', 'text key', NULL), (5, x'00', NULL);
+            INSERT INTO container_items VALUES (5, 'not a blob');
+         )",
+         Lines{"1||:M:7|||||||", "2|3.5|:M:b.mp3||||MPEG audio file|||"}, Lines{":"}},
+        {"a value beyond the size limit", tables + R"(
+            INSERT INTO item VALUES (1, 1);
+            INSERT INTO item_extra VALUES (1, zeroblob(9 * 1024 * 1024), 'a.mp3');
+         )",
+         std::nullopt},
+        {"packed members cut short, unknown and a folder cycle", tables + R"(
+            INSERT INTO item VALUES (1, 1);
+            INSERT INTO item_extra VALUES (1, 't', 'a.mp3');
+            INSERT INTO container VALUES (7, 'a', 8), (8, 'b', 7);
+            INSERT INTO container_items VALUES (7, x'0100000000000000FFFFFFFFFFFFFFFF010000');
+         )",
+         Lines{"1|t|:M:a.mp3||||MPEG audio file|||"}, Lines{"a: 1", "b:"}},
+        {"invalid UTF-8", tables + R"(
+            INSERT INTO item VALUES (1, 1);
+            INSERT INTO item_extra VALUES (1, CAST(x'41FF42' AS TEXT), 'a.mp3');
+         )",
+         Lines{"1|A\xEF\xBF\xBD" "B|:M:a.mp3||||MPEG audio file|||"}},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        const MediaLibraryRead read = readSchema(test.sql);
+        ASSERT_EQ(read.checkResult, 0);
+        ASSERT_EQ(read.library.has_value(), test.songs.has_value());
+        if (test.songs) {
+            EXPECT_EQ(songLines(*read.library), *test.songs);
+            EXPECT_EQ(playlistLines(*read.library), test.playlists);
+        }
+    }
+}
+
+TEST_F(MediaLibrarySchema, DamagedDatabasesFailTheCheckOrTheRead)
+{
+    {
+        MediaLibraryBuilder library(file, MemberForm::Rows);
+        for (int i = 1; i <= 2000; ++i)
+            library.add(localSong(i, "song " + std::to_string(i), "S" + std::to_string(i) + ".mp3"));
+        library.checkpoint();
+    }
+    const std::string sound = fileBytes(file);
+    ASSERT_GT(sound.size(), 16 * 4096u);
+    struct Case {
+        const char *name;
+        std::string bytes;
+    };
+    std::string scribbled = sound;
+    for (std::size_t i = 2 * 4096; i < 12 * 4096; ++i)
+        scribbled[i] = static_cast<char>(i * 7);
+    std::string badHeader = sound;
+    badHeader[28] = '\x7F'; // the page count, with the rest of the header
+    badHeader.replace(0, 6, "SQLite");
+    const Case cases[] = {
+        {"truncated", sound.substr(0, sound.size() / 2)},
+        {"pages scribbled over", scribbled},
+        {"not a database", std::string(8192, 'x')},
+        {"header damaged", badHeader},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        fs::remove(file.string() + "-shm");
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << test.bytes;
+        const MediaLibraryRead read = readMediaLibraryFile(file);
+        EXPECT_FALSE(read.checkResult == 0 && read.library) << read.checkResult;
+    }
+}
+
+TEST(MediaFileTypes, TheExtensionNamesTheTypeInTheClassicWording)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"a.mp3", "MPEG audio file"},     {"B.M4A", "AAC audio file"},    {"c.wav", "WAV audio file"},
+        {"d.aiff", "AIFF audio file"},    {"e.m4v", "MPEG-4 video file"}, {"f.mp4", "MPEG-4 video file"},
+        {"g.mov", "QuickTime movie file"}, {"h.m4b", "AAC audio file"},    {"i.flac", "FLAC file"},
+        {"j.tar.Ogg", "OGG file"},        {"no extension", ""},           {"dot at the end.", ""},
+    };
+    for (const auto &[name, type] : cases)
+        EXPECT_EQ(fileTypeOfName(name), type) << name;
+}
+
+} // namespace

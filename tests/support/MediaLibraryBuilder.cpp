@@ -1,0 +1,207 @@
+#include "MediaLibraryBuilder.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace testsupport {
+
+namespace {
+
+// The tables a device's library has (a few of their many columns), with the
+// member table of either form.
+constexpr const char *kTables = R"(
+CREATE TABLE item (item_pid INTEGER PRIMARY KEY, media_type INTEGER, title_order INTEGER,
+  item_artist_pid INTEGER, album_pid INTEGER, genre_id INTEGER, composer_pid INTEGER,
+  base_location_id INTEGER, location_kind_id INTEGER);
+CREATE TABLE item_extra (item_pid INTEGER PRIMARY KEY, title TEXT, sort_title TEXT, location TEXT,
+  comment TEXT, grouping TEXT, file_size INTEGER);
+CREATE TABLE item_artist (item_artist_pid INTEGER PRIMARY KEY, item_artist TEXT, sort_item_artist TEXT);
+CREATE TABLE album (album_pid INTEGER PRIMARY KEY, album TEXT, sort_album TEXT);
+CREATE TABLE genre (genre_id INTEGER PRIMARY KEY, genre TEXT);
+CREATE TABLE composer (composer_pid INTEGER PRIMARY KEY, composer TEXT);
+CREATE TABLE base_location (base_location_id INTEGER PRIMARY KEY, path TEXT);
+CREATE TABLE location_kind (location_kind_id INTEGER PRIMARY KEY, kind TEXT);
+CREATE TABLE item_store (item_pid INTEGER PRIMARY KEY, store_item_id INTEGER, is_protected INTEGER);
+CREATE TABLE container (container_pid INTEGER PRIMARY KEY, distinguished_kind INTEGER, name TEXT,
+  is_hidden INTEGER, smart_criteria BLOB, smart_is_folder INTEGER, parent_pid INTEGER);
+CREATE TABLE db_info (db_pid INTEGER PRIMARY KEY, primary_container_pid INTEGER);
+)";
+constexpr const char *kMemberRows = "CREATE TABLE container_item (container_item_pid INTEGER PRIMARY KEY, "
+                                    "container_pid INTEGER, item_pid INTEGER, position INTEGER);";
+constexpr const char *kPackedMembers = "CREATE TABLE container_items (container_pid INTEGER PRIMARY KEY, "
+                                       "item_pid_data BLOB);";
+
+void check(sqlite3 *db, int result, std::string_view what)
+{
+    if (result != SQLITE_OK && result != SQLITE_ROW && result != SQLITE_DONE)
+        throw std::runtime_error(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(result)));
+}
+
+} // namespace
+
+// A prepared statement, bound and run once per call.
+class MediaLibraryBuilder::Statement {
+public:
+    Statement(sqlite3 *db, const char *sql) : db_(db)
+    {
+        check(db, sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr), sql);
+    }
+    ~Statement() { sqlite3_finalize(statement_); }
+
+    template <typename... Values>
+    void run(const Values &...values)
+    {
+        int index = 0;
+        (bind(++index, values), ...);
+        check(db_, sqlite3_step(statement_), sqlite3_sql(statement_));
+        sqlite3_reset(statement_);
+        sqlite3_clear_bindings(statement_);
+    }
+
+private:
+    void bind(int index, std::int64_t value) { sqlite3_bind_int64(statement_, index, value); }
+    void bind(int index, int value) { sqlite3_bind_int64(statement_, index, value); }
+    void bind(int index, const std::string &text)
+    {
+        sqlite3_bind_text(statement_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    }
+    void bind(int index, const std::vector<std::uint8_t> &blob)
+    {
+        sqlite3_bind_blob(statement_, index, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
+    }
+
+    sqlite3 *db_;
+    sqlite3_stmt *statement_ = nullptr;
+};
+
+MediaLibraryBuilder::MediaLibraryBuilder(std::filesystem::path file) : file_(std::move(file))
+{
+    std::filesystem::remove(file_);
+    check(nullptr, sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+          file_.string());
+    // A device leaves its recent changes in the -wal: so does close().
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    exec("PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; BEGIN;");
+}
+
+MediaLibraryBuilder::MediaLibraryBuilder(std::filesystem::path file, MemberForm form)
+    : MediaLibraryBuilder(std::move(file))
+{
+    form_ = form;
+    exec(kTables);
+    exec(form == MemberForm::Rows ? kMemberRows : kPackedMembers);
+}
+
+MediaLibraryBuilder::~MediaLibraryBuilder()
+{
+    try {
+        close();
+    } catch (const std::exception &) {
+        // A test that failed already; nothing more to say.
+    }
+}
+
+void MediaLibraryBuilder::exec(std::string_view sql)
+{
+    const std::string text(sql);
+    check(db_, sqlite3_exec(db_, text.c_str(), nullptr, nullptr, nullptr), text);
+}
+
+MediaLibraryBuilder::Statement &MediaLibraryBuilder::statement(const char *sql)
+{
+    auto &slot = statements_[sql];
+    if (!slot)
+        slot = std::make_unique<Statement>(db_, sql);
+    return *slot;
+}
+
+std::int64_t MediaLibraryBuilder::idOf(std::map<std::string, std::int64_t> &ids, const char *insertSql,
+                                       const std::string &text)
+{
+    const auto found = ids.find(text);
+    if (found != ids.end())
+        return found->second;
+    idState_ = idState_ * 6364136223846793005u + 1442695040888963407u;
+    const auto id = static_cast<std::int64_t>(idState_);
+    statement(insertSql).run(id, text);
+    ids.emplace(text, id);
+    return id;
+}
+
+void MediaLibraryBuilder::add(const ModernItem &item)
+{
+    const std::int64_t artist = idOf(artists_, "INSERT INTO item_artist (item_artist_pid, item_artist) VALUES (?, ?)",
+                                     item.artist);
+    const std::int64_t album = idOf(albums_, "INSERT INTO album (album_pid, album) VALUES (?, ?)", item.album);
+    const std::int64_t genre = idOf(genres_, "INSERT INTO genre (genre_id, genre) VALUES (?, ?)", item.genre);
+    const std::int64_t composer =
+        idOf(composers_, "INSERT INTO composer (composer_pid, composer) VALUES (?, ?)", item.composer);
+    const std::int64_t folder =
+        item.folder ? idOf(folders_, "INSERT INTO base_location (base_location_id, path) VALUES (?, ?)", *item.folder)
+                    : 0;
+    const std::int64_t kind =
+        item.kind.empty()
+            ? 0
+            : idOf(kinds_, "INSERT INTO location_kind (location_kind_id, kind) VALUES (?, ?)", item.kind);
+    statement("INSERT INTO item (item_pid, media_type, title_order, item_artist_pid, album_pid, genre_id, "
+              "composer_pid, base_location_id, location_kind_id) VALUES (?, ?, 0, ?, ?, ?, ?, ?, ?)")
+        .run(item.pid, item.mediaType, artist, album, genre, composer, folder, kind);
+    statement("INSERT INTO item_extra (item_pid, title, sort_title, location, comment, grouping, file_size) "
+              "VALUES (?, ?, ?, ?, ?, ?, 4096)")
+        .run(item.pid, item.title, item.title, item.fileName, item.comment, item.grouping);
+    statement("INSERT INTO item_store (item_pid, store_item_id, is_protected) VALUES (?, ?, ?)")
+        .run(item.pid, item.pid ^ 0x5A5A, item.copyProtected ? 1 : 0);
+}
+
+void MediaLibraryBuilder::add(const ModernContainer &container)
+{
+    const std::vector<std::uint8_t> criteria{0x53, 0x4C, 0x73, 0x74}; // any bytes mark a smart list
+    statement("INSERT INTO container (container_pid, distinguished_kind, name, is_hidden, smart_criteria, "
+              "smart_is_folder, parent_pid) VALUES (?, 0, ?, ?, ?, ?, 0)")
+        .run(container.pid, container.name, container.hidden ? 1 : 0,
+             container.smart ? criteria : std::vector<std::uint8_t>{}, container.folder ? 1 : 0);
+    if (form_ == MemberForm::Rows) {
+        for (std::size_t i = container.items.size(); i-- > 0;)
+            statement("INSERT INTO container_item (container_pid, item_pid, position) VALUES (?, ?, ?)")
+                .run(container.pid, container.items[i], static_cast<std::int64_t>(i) * 100);
+    } else {
+        std::vector<std::uint8_t> packed;
+        for (const std::int64_t pid : container.items)
+            for (int byte = 0; byte < 8; ++byte)
+                packed.push_back(static_cast<std::uint8_t>(static_cast<std::uint64_t>(pid) >> (8 * byte)));
+        statement("INSERT INTO container_items (container_pid, item_pid_data) VALUES (?, ?)")
+            .run(container.pid, packed);
+    }
+}
+
+void MediaLibraryBuilder::setMasterContainer(std::int64_t containerPid)
+{
+    statement("INSERT OR REPLACE INTO db_info (db_pid, primary_container_pid) VALUES (1, ?)").run(containerPid);
+}
+
+void MediaLibraryBuilder::commit()
+{
+    statements_.clear();
+    exec("COMMIT;");
+}
+
+void MediaLibraryBuilder::checkpoint()
+{
+    commit();
+    check(db_, sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr), "checkpoint");
+    exec("BEGIN;");
+}
+
+void MediaLibraryBuilder::close()
+{
+    if (db_ == nullptr)
+        return;
+    commit();
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    std::filesystem::remove(file_.string() + "-shm");
+}
+
+} // namespace testsupport
