@@ -97,6 +97,14 @@ QString TITunesStringGrid::Cell(int column, int row) const
     return GridModel->CellText(ModelRow(row), column);
 }
 
+bool TITunesStringGrid::CellEmpty(int column, int row) const
+{
+    if (row < FixedRowCount)
+        return Cell(column, row).isEmpty();
+    QString scratch;
+    return GridModel->CellView(ModelRow(row), column, scratch).isEmpty();
+}
+
 void TITunesStringGrid::SetCell(int column, int row, const QString &text)
 {
     if (row < FixedRowCount) {

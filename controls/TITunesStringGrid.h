@@ -44,6 +44,8 @@ public:
 
     // --- Cells
     QString Cell(int column, int row) const;
+    // Whether a cell holds no text, read without copying it.
+    bool CellEmpty(int column, int row) const;
     // A header cell, or a data cell of a grid without a row source.
     void SetCell(int column, int row, const QString &text);
     // Every cell empty, the rows kept.

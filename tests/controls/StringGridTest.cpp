@@ -235,6 +235,11 @@ TEST_F(StringGrid, CtrlAIsLeftToTheOwner)
 
 int main(int argc, char **argv)
 {
+    // The model tester reports through this category; each report fails the test.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &message) {
+        if (QLatin1StringView(context.category) == QLatin1StringView("qt.modeltest"))
+            ADD_FAILURE() << message.toStdString();
+    });
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
