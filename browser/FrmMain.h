@@ -12,6 +12,7 @@
 #include "LngTexts.h"
 #include "core/ChannelReceiver.h"
 #include "core/ConnectorLink.h"
+#include "core/CopyRun.h"
 #include "library/iPadcomponent.h"
 
 class QAction;
@@ -20,6 +21,7 @@ class TButton2;
 class TCVKButton;
 class TCVKButtonList;
 class TCVKProgressBar;
+class TFormReport;
 class TITunesStringGrid;
 class TSunImage;
 class TSunPopupMenu;
@@ -60,7 +62,7 @@ struct TFormMainOptions {
 // every handler must tolerate being entered from there.
 // Ownership: owns its controls (Qt children), the library, the text table,
 // the queue lists, and its endpoint.
-class TFormMain : public QWidget, public ChannelReceiver {
+class TFormMain : public QWidget, public ChannelReceiver, public core::TCopyRunHost {
     Q_OBJECT
 public:
     using Options = TFormMainOptions;
@@ -80,7 +82,7 @@ public:
     std::string MakerDomain = "olvarncorvisk.com"; // the maker's site without its first label
 
     // The connector's window, started when none is found (see ConnectorLink).
-    platform::WindowHandle FindConnector();
+    platform::WindowHandle FindConnector() override;
     platform::WindowHandle ConnectorHandle() const { return link_.ConnectorHandle; }
     // The window's own endpoint.
     platform::WindowHandle WindowHandle() const { return link_.window(); }
@@ -171,8 +173,15 @@ public:
     TSunImage *Image4 = nullptr;
 
     // ===== Copy-out (FrmMainCopyOut.cpp) =====
+    // The run itself (queue, requests, replies, ends) is CopyRun; the window
+    // adds the dialogs, the status line, the progress bar and the report.
     void CreateCopyOutControls(); // the report window and what the run needs
+    // Copy or Stop, by the button's caption.
     void ButtonCopyClick();
+    // Starts a run: the marked rows in grid order, a folder from the save dialog.
+    void CopyoutSongClick();
+    // Stops a run after a question.
+    void StopCopyOutClick();
     // Issues the next copy request of the run and advances the copy index.
     void CopyOneSong();
     bool CopyInProgress() const;
@@ -180,6 +189,13 @@ public:
     void CopyTerminated() override; // "3"
     // "4": ends a run in progress as lost (the view is already cleared).
     void CopyRunLost();
+    // What the run needs and tells (core::TCopyRunHost); FindConnector above.
+    platform::WindowHandle OwnWindow() const override { return WindowHandle(); }
+    void SongRequested(int index) override;
+    void SongAnswered(int index, core::TCopyOutcome outcome) override;
+    void RunEnded(core::TCopyRunEnd end) override;
+    core::TCopyRun CopyRun{*this};
+    TFormReport *FormReport = nullptr; // made once, shown at the end of every run
 
     // ===== Update check (FrmMainUpdate.cpp) =====
     void CreateUpdateControls(); // PanelInfo with its strip sPanel2, hidden
