@@ -8,11 +8,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "LngTexts.h"
+#include "SongGridRows.h"
 #include "core/ChannelReceiver.h"
 #include "core/ConnectorLink.h"
 #include "core/CopyRun.h"
+#include "library/SongFilter.h"
 #include "library/iPadcomponent.h"
 
 class QAction;
@@ -26,11 +29,9 @@ class TITunesStringGrid;
 class TSunImage;
 class TSunPopupMenu;
 class TSunSafeEdit;
+class QKeyEvent;
 class TXP_ButtonSmall;
 class TsPanel;
-
-// Which songs the grid lists (the kinds of DisPlaySongs).
-enum TSongFilterKind { sfAll, sfAlbums, sfArtists, sfSongIds, sfFileTypes, sfClear, sfSearch };
 
 // How a TFormMain is set up beyond its defaults.
 struct TFormMainOptions {
@@ -130,27 +131,66 @@ public:
 
     // ===== Song grid (FrmMainSongGrid.cpp) =====
     void CreateSongGridControls();
+    // The empty state: the header row with its texts and one blank row; the
+    // columns at their saved widths, the size and song id columns hidden.
     void DisPlaySongsInit();
-    void DisPlaySongs(TSongFilterKind kind, const QStringList &list = {});
+    // Refills the grid with the songs the kind lists (library::ListedSongs)
+    // in library order, unmarked and unsorted, and shows the kind's status.
+    // list: 8-bit texts (names, decimal song ids, or the search text).
+    void DisPlaySongs(TSongFilterKind kind, const std::vector<std::string> &list = {});
+    // Appends the row of the song at songIndex (a step of DisPlaySongs).
+    void AddSongRow(std::int32_t songIndex);
+    // "N file(s) Selected": the marked rows that hold a title.
+    void ShowSelectionSummary();
     // The current width of grid column n (0 to 11), for the settings file.
     int SongGridColumnWidth(int column) const;
+    bool AdvStringGridSongCanSort(int column);
+    void AdvStringGridSongKeyDown(QKeyEvent *event);
+    void AdvStringGridSongKeyUp(QKeyEvent *event);
+    void AdvStringGridSongMouseUp(QMouseEvent *event);
+    void AdvStringGridSongRightClickCell(int row, int column);
+    void SelectAllSongClick();
+    void InvertSelectSongClick();
+    void ClearSelectSongClick();
+    void SunPopupMenuSongsPopup();
     TITunesStringGrid *AdvStringGridSong = nullptr;
     TSunPopupMenu *SunPopupMenuSongs = nullptr;
-    QAction *CopyoutSong = nullptr;   // menu item Copy (its handler is the copy-out's)
+    // Copy, Stop, Check Update and Help run routines of the copy-out and the
+    // update check; those sections connect them.
+    QAction *CopyoutSong = nullptr;   // menu item Copy
     QAction *StopCopyOut = nullptr;   // menu item Stop
     QAction *SelectAllSong = nullptr;
     QAction *InvertSelectSong = nullptr;
     QAction *ClearSelectSong = nullptr;
-    QAction *CheckUpdate1 = nullptr;  // menu item Check Update (its handler is the update's)
+    QAction *CheckUpdate1 = nullptr;  // menu item Check Update
     QAction *Help1 = nullptr;         // menu item Help
 
     // ===== Category lists (FrmMainCategoryLists.cpp) =====
     void CreateCategoryListControls();
+    // Each list cut to one row (its marks and texts stay).
     void DisPlayOtherInit();
+    // Each list filled from the library: "All ..." and then its entries, unmarked.
     void DisPlayOther();
     // Visibility of the lists (settings switches; showing the window shows
     // the Artist list alone).
     void SetCategoryListsVisible(bool artist, bool album, bool fileType);
+    // The apply routines: the grid shows what the list's marks choose.
+    void DisPlayCurrentArtistSongs();
+    void DisPlayCurrentAlbumSongs();
+    void DisPlayCurrentPlaylistSongs();
+    void DisPlayCurrentFileTypeSongs();
+    void ApplyCategoryList(TCategory category);
+    // The handlers each list shares: a left press, a right click on a row,
+    // and its menu's commands.
+    void CategoryListClick(TCategory category);
+    void CategoryListRightClickCell(TCategory category, int row);
+    void SelectAllClick(TCategory category);
+    void InvertSelectClick(TCategory category);
+    void ClearSelectClick(TCategory category);
+    void CategoryMenuPopup(TCategory category);
+    // Tab 0 to 3: Artist, Album, Playlist, File Type.
+    void TabClick(int tab);
+    void PanelSelectClick();
     TITunesStringGrid *ArtistList = nullptr;
     TITunesStringGrid *AlbumList = nullptr;
     TITunesStringGrid *PlaylistList = nullptr;
@@ -169,6 +209,8 @@ public:
     // ===== Search (FrmMainSearch.cpp) =====
     void CreateSearchControls();
     void SetSearchBoxVisible(bool visible); // Edit1 and its frame Image4 together
+    // Enter (Return or keypad Enter) searches the library for the box's text.
+    void Edit1KeyDown(int key);
     TSunSafeEdit *Edit1 = nullptr;
     TSunImage *Image4 = nullptr;
 
@@ -218,6 +260,24 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Song grid
+    int SavedColumnWidth(int column) const;
+    void ShowSongsStatus(TSongFilterKind kind, const std::vector<std::string> &list, std::size_t songCount);
+    std::unique_ptr<TSongGridRows> SongRows;
+    int SongRowsAdded = 0;
+
+    // Category lists
+    static constexpr TCategory kCategories[] = {TCategory::Artist, TCategory::Album, TCategory::Playlist,
+                                                TCategory::FileType};
+    struct TCategoryListParts {
+        TITunesStringGrid *list;
+        QAction *selectAll, *invertSelect, *clearSelect;
+        const char *logPrefix; // of the list's apply routine in the error log
+    };
+    TCategoryListParts CategoryParts(TCategory category);
+    void LayOutTab(int tab, bool active, int left, int width);
+    TCVKButtonList *TabButtons[4] = {};
+
     void CreateFrameControls();
     void ApplyRoundedShape();
     void CheckDeviceSupport();
