@@ -20,9 +20,8 @@
 
 namespace {
 
-// The song grid's title column and its hidden song id column.
-constexpr int kTitleColumn = 1;
-constexpr int kSongIdColumn = 11;
+constexpr int kTitleColumn = TSongGridRows::kTitleColumn;
+constexpr int kSongIdColumn = TSongGridRows::kSongIdColumn; // hidden
 
 // The library's songs by id; where ids repeat, the last song in library
 // order, as FindSongById gives it.
