@@ -63,6 +63,9 @@ TFormReport::TFormReport(QWidget *mainWindow) : QDialog(mainWindow)
     Reporter->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     Reporter->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     Reporter->SetBandColors(colourFromValue(kBandValue), QColor(Qt::white));
+    // A path cut short keeps its file name in view.
+    Reporter->setTextElideMode(Qt::ElideMiddle);
+    Reporter->setFocusPolicy(Qt::NoFocus);
     QFont gridFont(QStringLiteral("Tahoma"));
     gridFont.setPointSize(8);
     Reporter->setFont(gridFont);
