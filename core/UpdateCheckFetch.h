@@ -13,8 +13,9 @@ namespace core {
 struct UpdateFetchLimits {
     // The whole request, from the start to the last byte of the body.
     std::chrono::milliseconds timeout{5000};
-    // A longer body is no update reply; it is dropped whole.
-    qsizetype maxBodyBytes = 64 * 1024;
+    // A longer body is no update reply; it is dropped whole. Small enough
+    // to cross to the window in one message.
+    qsizetype maxBodyBytes = 32 * 1024;
 };
 
 // GETs address, honouring the user's proxy settings (http_proxy,
