@@ -24,7 +24,7 @@ template <typename T> T get(const char *in)
 
 std::optional<std::string> encodeFrame(const Frame &frame)
 {
-    if (frame.data.size() > kMaxFrameData || (frame.message != WM_COPYDATA && !frame.data.empty()))
+    if (frame.data.size() > kMaxFrameData || (!mayCarryData(frame.message) && !frame.data.empty()))
         return std::nullopt;
     std::string bytes;
     bytes.reserve(kFrameHeaderBytes + frame.data.size());
@@ -87,7 +87,7 @@ FrameReader::Status FrameReader::checkHeader()
     frame_.lParam = get<std::uint64_t>(h + 16);
     frame_.dwData = get<std::uint64_t>(h + 24);
     const auto dataBytes = get<std::uint32_t>(h + 32);
-    if (dataBytes > kMaxFrameData || (frame_.message != WM_COPYDATA && dataBytes != 0))
+    if (dataBytes > kMaxFrameData || (!mayCarryData(frame_.message) && dataBytes != 0))
         return Status::Malformed;
     frame_.data.assign(dataBytes, '\0');
     return dataBytes == 0 ? Status::Complete : Status::NeedMore;

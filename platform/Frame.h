@@ -12,14 +12,14 @@
 //       16     8  lParam (WM_COPYDATA: 0; the receiver points lParam at its
 //                 own copy-data record)
 //       24     8  dwData (WM_COPYDATA only, else 0)
-//       32     4  cbData: number of data bytes that follow (WM_COPYDATA only,
-//                 else 0)
+//       32     4  cbData: number of data bytes that follow (WM_COPYDATA and
+//                 the application's messages, WM_USER and up; else 0)
 //       36     cbData bytes
 // A frame is at most 64 KiB in all. Reply: 8 bytes, the procedure's return
 // value as a signed 64-bit integer.
 //
 // A receiver refuses (closes without reply) a frame with another magic, an
-// oversized cbData, data on a message other than WM_COPYDATA, or a connection
+// oversized cbData, data on a system message other than WM_COPYDATA, or a connection
 // that ends before the frame is whole.
 
 #include <array>
@@ -42,7 +42,7 @@ struct Frame {
     std::uint64_t wParam = 0;
     std::uint64_t lParam = 0;
     std::uint64_t dwData = 0;
-    std::string data; // WM_COPYDATA bytes; std::string keeps a NUL after them
+    std::string data; // WM_COPYDATA bytes or an application message's text; std::string keeps a NUL after them
 };
 
 // The bytes of a frame; nothing when it breaks the rules above.

@@ -242,6 +242,14 @@ void ThreadMessageQueue::remove(const Message *message)
     std::erase_if(pending_, [message](const auto &entry) { return entry.get() == message; });
 }
 
+std::optional<std::string_view> ThreadMessageQueue::currentText() const
+{
+    if (!dispatching_ || dispatching_->frame.message == WM_COPYDATA || dispatching_->frame.data.empty())
+        return std::nullopt;
+    const std::string &data = dispatching_->frame.data;
+    return std::string_view(data.c_str()); // up to the NUL the sender added
+}
+
 void ThreadMessageQueue::deferCurrent()
 {
     if (dispatching_)

@@ -37,6 +37,8 @@ public:
     int runLoop();
     void postQuit(int exitCode) { quitCode_ = exitCode; }
     void deferCurrent();
+    // The text of the application message in its procedure now, if it carries one.
+    std::optional<std::string_view> currentText() const;
     std::shared_ptr<TaskQueue> tasks();
 
     // Waits until fd is ready for events (or timeoutMs passed; -1: no limit),

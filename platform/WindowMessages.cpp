@@ -48,6 +48,26 @@ std::optional<std::intptr_t> sendCopyData(WindowHandle window, std::uintptr_t wP
     return sendMessage(window, WM_COPYDATA, wParam, reinterpret_cast<std::intptr_t>(&record));
 }
 
+std::optional<std::intptr_t> sendTextMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
+                                             std::intptr_t lParam, std::string_view text)
+{
+    if (message == WM_COPYDATA || !mayCarryData(message) || text.size() + 1 > kMaxFrameData)
+        return std::nullopt;
+    Frame frame;
+    frame.message = message;
+    frame.wParam = wParam;
+    frame.lParam = static_cast<std::uint64_t>(lParam);
+    // The NUL makes even an empty text a text, unlike a frame without data.
+    frame.data.assign(text);
+    frame.data.push_back('\0');
+    return sendFrame(window, frame);
+}
+
+std::optional<std::string_view> currentMessageText()
+{
+    return ThreadMessageQueue::current().currentText();
+}
+
 void deferMessage()
 {
     ThreadMessageQueue::current().deferCurrent();

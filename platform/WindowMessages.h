@@ -43,6 +43,16 @@ using WindowHandle = std::uintptr_t; // 0: no window
 
 inline constexpr std::uint32_t WM_DESTROY = 2;
 inline constexpr std::uint32_t WM_COPYDATA = 0x4A;
+// Message numbers from here on are the application's own. They may carry a
+// text (sendTextMessage), so that a text never travels as a pointer.
+inline constexpr std::uint32_t WM_USER = 0x0400;
+
+// Whether a message of this number may carry data: WM_COPYDATA and the
+// application's own messages, never a system message such as WM_DESTROY.
+constexpr bool mayCarryData(std::uint32_t message)
+{
+    return message == WM_COPYDATA || message >= WM_USER;
+}
 
 // What lParam of WM_COPYDATA points at. On the receiving side it and the
 // bytes live only during the procedure call; lpData is always followed by a
@@ -82,6 +92,19 @@ std::optional<std::intptr_t> sendMessage(WindowHandle window, std::uint32_t mess
 // WM_COPYDATA with the given bytes (cbData = bytes.size()).
 std::optional<std::intptr_t> sendCopyData(WindowHandle window, std::uintptr_t wParam, std::uintptr_t dwData,
                                           std::string_view bytes);
+
+// Sends an application message (message >= WM_USER) that carries text; its
+// procedure reads the text with currentMessageText(). wParam and lParam
+// travel as plain numbers. Fails (no value) for other message numbers and
+// texts over 64 KiB less 37.
+std::optional<std::intptr_t> sendTextMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
+                                             std::intptr_t lParam, std::string_view text);
+
+// Called by a window procedure: the text carried by the application message
+// being handled, valid during the call; nothing when it carries none (a
+// plain number sent by another program stays a number). Always nothing for
+// WM_COPYDATA, whose bytes lParam gives.
+std::optional<std::string_view> currentMessageText();
 
 // Called by a window procedure: do not answer the message being handled now,
 // offer it again later (rule 3). The procedure's return value is then unused.

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+class QWidget;
+
+// Every dialog of the program, and every address or folder it opens, goes
+// through these helpers, so tests can answer them without blocking.
+//
+// In normal use they show the real dialog. Once a test calls arm(), nothing
+// is shown: a question takes the next queued answer (No when none is
+// queued), a file dialog the next queued file name (cancelled when none),
+// and what would have been shown or opened is recorded.
+// Threading: UI thread only. Ownership: none; the state is process-wide.
+namespace DialogHooks {
+
+// The program's dialogs.
+void message(QWidget *parent, const QString &text);                              // an OK box
+QMessageBox::StandardButton question(QWidget *parent, const QString &text,
+                                     QMessageBox::Icon icon = QMessageBox::Question); // Yes or No
+// A save dialog; the chosen file name, or empty when cancelled.
+QString saveFileName(QWidget *parent, const QString &caption, const QString &fileName,
+                     const QString &filter = {});
+// Opens an http/https address in the browser or a local folder in the file
+// browser; other schemes are refused (false).
+bool openUrl(const QUrl &url);
+// Whether the report window is shown modelessly and closed at once (tests).
+bool answerReportAtOnce();
+
+// For tests.
+void arm();    // from now on nothing is shown; starts empty
+void disarm(); // back to real dialogs
+bool armed();
+void setNextAnswer(QMessageBox::StandardButton answer);
+void setNextFileName(const QString &fileName);
+void setAnswerReportAtOnce(bool atOnce);
+QStringList shownMessages(); // texts of messages and questions, in order
+QList<QUrl> openedUrls();
+void clearRecords();
+
+} // namespace DialogHooks

@@ -1,0 +1,394 @@
+#include "FrmMain.h"
+
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPainterPath>
+#include <QScreen>
+#include <QWindow>
+
+#include <exception>
+#include <filesystem>
+
+#include "DialogHooks.h"
+#include "MainWindowLayout.h"
+#include "MainWindowMessages.h"
+#include "SiteAddresses.h"
+#include "TLogClass.h"
+#include "channel/Channel.h"
+#include "controls/SkinColors.h"
+#include "controls/TButton2.h"
+#include "controls/TCVKButton.h"
+#include "controls/TCVKProgressBar.h"
+#include "controls/TSunImage.h"
+#include "controls/TXP_ButtonSmall.h"
+#include "controls/TsPanel.h"
+#include "core/DeviceSupport.h"
+#include "core/Diagnostics.h"
+#include "platform/LocalText.h"
+
+namespace {
+
+constexpr std::size_t kStatusBytes = 46;
+// The window's colour as a colour value: red in the low byte, then green, then blue.
+constexpr int kWindowColourValue = 3615529;
+
+QColor colourFromValue(int value)
+{
+    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+}
+
+// "prefix" and the message of the exception being handled, for the error log.
+std::string logEntry(std::string_view prefix, const std::exception &error)
+{
+    return std::string(prefix) + error.what();
+}
+
+} // namespace
+
+TFormMain::TFormMain(Options options, QWidget *parent) : QWidget(parent), options_(std::move(options))
+{
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setFixedSize(layout::kClientSize);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, colourFromValue(kWindowColourValue));
+    colours.setColor(QPalette::WindowText, skin::kText);
+    setPalette(colours);
+    setAutoFillBackground(true);
+
+    // Each subject makes its widgets inside its own rectangle.
+    CreateFrameControls();
+    CreateSongGridControls();
+    CreateCategoryListControls();
+    CreateSearchControls();
+    CreateCopyOutControls();
+    CreateUpdateControls();
+
+    try {
+        setWindowTitle(QString::fromUtf8(channel::kMainWindowTitle.data(),
+                                         qsizetype(channel::kMainWindowTitle.size())));
+        SitePrefix = "http://www.";
+        ProgramDir.clear();
+        SavedColWidths.clear();
+        LibraryLoaded = false;
+        ReadRegistry();
+        ReadIniFile();
+    } catch (const std::exception &error) {
+        TLogClass::WriteLog(logEntry("FormCreate:", error));
+    }
+    FormCreate();
+}
+
+TFormMain::~TFormMain()
+{
+    if (LngTexts::current() == Texts.get())
+        LngTexts::setCurrent(nullptr);
+}
+
+void TFormMain::CreateFrameControls()
+{
+    Label2 = new QLabel(this);
+    Label2->setGeometry(layout::kProductName);
+    QFont title = Label2->font();
+    title.setPointSize(13);
+    title.setBold(true);
+    Label2->setFont(title);
+
+    XP_ButtonSmall1 = new TXP_ButtonSmall(TXP_ButtonSmall::Glyph::Minimize, this);
+    XP_ButtonSmall1->setGeometry(layout::kMinimizeButton);
+    connect(XP_ButtonSmall1, &QAbstractButton::clicked, this, &TFormMain::XP_ButtonSmall1Click);
+    XP_ButtonSmall3 = new TXP_ButtonSmall(TXP_ButtonSmall::Glyph::Close, this);
+    XP_ButtonSmall3->setGeometry(layout::kCloseButton);
+    connect(XP_ButtonSmall3, &QAbstractButton::clicked, this, &TFormMain::XP_ButtonSmall3Click);
+
+    Notifier = new TsPanel(this);
+    Notifier->setGeometry(layout::kStatusLine);
+    Notifier->setCaption(QStringLiteral("Waiting For iPad"));
+    connect(Notifier, &TsPanel::mouseMoved, this, &TFormMain::APPMoesemove);
+
+    ProgressBarItunes = new TCVKProgressBar(this);
+    ProgressBarItunes->setGeometry(layout::kProgressBar);
+    ProgressBarItunes->setMin(0);
+    ProgressBarItunes->setMax(100);
+    ProgressBarItunes->hide();
+
+    ButtonCopy = new TCVKButton(this);
+    ButtonCopy->setGeometry(layout::kCopyButton);
+
+    Image19 = new TSunImage(this);
+    Image19->resize(layout::kCopyImage);
+    Image19->move(layout::kCopyButton.x() - layout::kCopyImage.width(), layout::kCopyButton.y());
+    connect(Image19, &TSunImage::mouseMoved, this, &TFormMain::APPMoesemove);
+
+    Label3 = new QLabel(this);
+    Label3->setGeometry(layout::kSiteLink);
+    QPalette dim = Label3->palette();
+    dim.setColor(QPalette::WindowText, skin::kTextDim);
+    Label3->setPalette(dim);
+}
+
+void TFormMain::FormCreate()
+{
+    // The toolkit would show an escaping error and go on; we log it instead
+    // and go on, since an exception must not leave the Qt loop.
+    try {
+        iPad = std::make_unique<TiPad>();
+        Texts = std::make_unique<LngTexts>();
+        LngTexts::setCurrent(Texts.get());
+        LoadLngFile();
+        ApplyLngTexts();
+        // Qt scales by the screen's pixel density itself; the window keeps its design size.
+        ApplyRoundedShape();
+
+        if (PanelInfo && sPanel2) {
+            const int top = sPanel2->y() + 6;
+            ButtonInfoOK = new TButton2(PanelInfo);
+            ButtonInfoOK->setCaption(GetLngText(text::Ok));
+            ButtonInfoOK->setGeometry(98, top, 75, 24);
+            connect(ButtonInfoOK, &QAbstractButton::clicked, this, &TFormMain::ButtonInfoOKClick);
+            ButtonInfoCancel = new TButton2(PanelInfo);
+            ButtonInfoCancel->setCaption(GetLngText(text::RemindMeLater));
+            ButtonInfoCancel->setGeometry(190, top, 118, 24);
+            connect(ButtonInfoCancel, &QAbstractButton::clicked, this, &TFormMain::ButtonInfoCancelClick);
+        }
+
+        // The endpoint must exist before the connector starts: the connector
+        // looks the main window up once, at its start.
+        if (!link_.open(channel::kMainWindowClass, channel::kMainWindowTitle,
+                        [this](std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
+                            return WindowProc(message, wParam, lParam);
+                        }))
+            TLogClass::WriteLog("FormCreate:the window endpoint could not be made");
+        CheckDeviceSupport();
+    } catch (const std::exception &error) {
+        TLogClass::WriteLog(logEntry("FormCreate:", error));
+    }
+}
+
+void TFormMain::CheckDeviceSupport()
+{
+    // On Linux the device support is whatever the program folder's device
+    // library needs (usbmuxd for real iPads); there is no vendor folder, so
+    // the connector always starts in our own working folder.
+    ConnectorWorkDir.clear();
+    if (deviceSupportPresent(ProgramDir)) {
+        ConnectorLink::startConnector(ProgramDir, ConnectorWorkDir);
+        iPad->SetDataFolder(ProgramDir);
+        return;
+    }
+    DialogHooks::message(this, QString::fromLatin1(kDeviceSupportMissing));
+    DialogHooks::openUrl(QUrl(QString::fromLatin1(kDeviceSupportPage)));
+}
+
+void TFormMain::ApplyRoundedShape()
+{
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(0, 0, width(), height()), layout::kCornerEllipse / 2.0,
+                           layout::kCornerEllipse / 2.0);
+    setMask(QRegion(outline.toFillPolygon().toPolygon()));
+}
+
+void TFormMain::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    ApplyRoundedShape();
+}
+
+void TFormMain::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+void TFormMain::FormShow()
+{
+    try {
+        Label2->setText(QStringLiteral("Olvarn Corvisk"));
+        Label3->setText(QString::fromStdString(SitePrefix + MakerDomain + "/"));
+        Image19->move(ButtonCopy->x() - Image19->width(), ButtonCopy->y());
+        if (const QScreen *display = screen()) {
+            const QRect area = display->geometry();
+            move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+        }
+        SetCategoryListsVisible(true, false, false);
+        DisPlaySongsInit();
+        DisPlayOtherInit();
+        StartAutoUpdateCheck();
+    } catch (const std::exception &error) {
+        TLogClass::WriteLog(logEntry("FormShow:", error));
+    }
+}
+
+platform::WindowHandle TFormMain::FindConnector()
+{
+    return link_.FindConnector(ProgramDir);
+}
+
+std::string TFormMain::StatusText(std::string_view text)
+{
+    if (text.size() <= kStatusBytes)
+        return std::string(text);
+    return std::string(platform::cutAtCharacterBoundary(text, kStatusBytes)) + "...";
+}
+
+void TFormMain::ShowStatus(std::string_view text)
+{
+    const std::string shown = StatusText(text);
+    qCDebug(lcStatus).noquote() << QString::fromStdString(shown);
+    Notifier->setCaption(QString::fromStdString(shown));
+}
+
+void TFormMain::ShowStatus(const QString &text)
+{
+    ShowStatus(text.toStdString());
+}
+
+std::intptr_t TFormMain::WindowProc(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)
+{
+    try {
+        switch (message) {
+        case channel::kCopyDataMessage:
+            dispatchConnectorMessage(*this, lParam);
+            return 0;
+        case mainwindow::kSetProgressPosition:
+            qCDebug(lcChannel) << "message 0x406" << wParam;
+            ProgressBarItunes->setPosition(static_cast<int>(wParam));
+            return 0;
+        case mainwindow::kSetProgressMax:
+            qCDebug(lcChannel) << "message 0x408" << wParam;
+            ProgressBarItunes->setMax(static_cast<int>(wParam));
+            return 0;
+        case mainwindow::kShowStatusText: {
+            // The text travels with the message; a bare number from another
+            // process is never taken for a pointer.
+            const std::optional<std::string_view> text = platform::currentMessageText();
+            qCDebug(lcChannel).noquote() << "message 0x412"
+                                         << (text ? QString::fromUtf8(text->data(), qsizetype(text->size()))
+                                                  : QStringLiteral("(no text)"));
+            if (text)
+                ShowStatus(*text);
+            return 0;
+        }
+        case mainwindow::kUpdateReply:
+            qCDebug(lcChannel) << "message 0x500" << wParam;
+            return UpdateReplyMessage(wParam, lParam);
+        default:
+            qCDebug(lcChannel) << "message" << Qt::hex << message << "ignored";
+            return 0;
+        }
+    } catch (const std::exception &error) {
+        // Nothing may escape into the message layer; the error goes to the log.
+        TLogClass::WriteLog(logEntry("WindowProc:", error));
+        return 0;
+    }
+}
+
+void TFormMain::DeviceConnected()
+{
+    ShowStatus(GetLngText8(text::IPadConnected));
+}
+
+void TFormMain::DatabaseCopied(bool compressed)
+{
+    if (!iPad)
+        return; // the window is closing
+    LibraryLoaded = true;
+    const std::filesystem::path copy = ProgramDir + (compressed ? "icdba.ant" : "idba.ant");
+    QElapsedTimer clock;
+    clock.start();
+    std::error_code error;
+    if (std::filesystem::file_size(copy, error) == 0 || error) {
+        // The connector removes the old copies before it fetches, so a
+        // missing copy means this fetch failed: show no songs rather than
+        // the previous device's.
+        iPad = std::make_unique<TiPad>();
+        iPad->SetDataFolder(ProgramDir);
+    } else {
+        try {
+            if (compressed)
+                iPad->LoadCompressedDatabase();
+            else
+                iPad->LoadDatabase();
+        } catch (const std::exception &failure) {
+            TLogClass::WriteLog(logEntry(compressed ? "LoadCompressedDatabase:" : "LoadDatabase:", failure));
+            iPad = std::make_unique<TiPad>();
+            iPad->SetDataFolder(ProgramDir);
+        }
+    }
+    qCDebug(lcTiming) << (compressed ? "load icdba.ant:" : "load idba.ant:") << iPad->GetSongCount() << "songs in"
+                      << clock.elapsed() << "ms";
+    DisPlaySongs(sfAll);
+    DisPlayOther();
+}
+
+void TFormMain::DeviceDetached()
+{
+    LibraryLoaded = false;
+    DisPlaySongs(sfClear);
+    DisPlayOtherInit();
+    if (CopyInProgress())
+        CopyRunLost();
+}
+
+void TFormMain::XP_ButtonSmall1Click()
+{
+    showMinimized();
+}
+
+void TFormMain::XP_ButtonSmall3Click()
+{
+    close();
+}
+
+void TFormMain::closeEvent(QCloseEvent *event)
+{
+    // The close button and a close from the window system (the session
+    // ending, a close sent to the window) take this one road.
+    if (!closed_ && CopyInProgress() &&
+        DialogHooks::question(this, QStringLiteral("Ignore copying file and quit (keep already copied file)?"),
+                              QMessageBox::Information) != QMessageBox::Yes) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+void TFormMain::FormClose()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    // Replies that arrive meanwhile may still start the next song, so the
+    // library, the texts and the queue stay until the loop has ended.
+    if (!ConnectorLink::stopConnector(options_.stopLimit))
+        TLogClass::WriteLog("FormClose:the connector did not end in time");
+    WriteIniFile();
+    WriteRegistry();
+    iPad.reset();
+    LngTexts::setCurrent(nullptr);
+    Texts.reset();
+}
+
+void TFormMain::mousePressEvent(QMouseEvent *event)
+{
+    APPMoesemove(event);
+}
+
+void TFormMain::mouseMoveEvent(QMouseEvent *event)
+{
+    APPMoesemove(event);
+}
+
+void TFormMain::APPMoesemove(QMouseEvent *event)
+{
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    // The window system moves the borderless window with the mouse.
+    if (QWindow *handle = windowHandle())
+        handle->startSystemMove();
+    update();
+}

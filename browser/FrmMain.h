@@ -1,0 +1,213 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "LngTexts.h"
+#include "core/ChannelReceiver.h"
+#include "core/ConnectorLink.h"
+#include "library/iPadcomponent.h"
+
+class QAction;
+class QLabel;
+class TButton2;
+class TCVKButton;
+class TCVKButtonList;
+class TCVKProgressBar;
+class TITunesStringGrid;
+class TSunImage;
+class TSunPopupMenu;
+class TSunSafeEdit;
+class TXP_ButtonSmall;
+class TsPanel;
+
+// Which songs the grid lists (the kinds of DisPlaySongs).
+enum TSongFilterKind { sfAll, sfAlbums, sfArtists, sfSongIds, sfFileTypes, sfClear, sfSearch };
+
+// How a TFormMain is set up beyond its defaults.
+struct TFormMainOptions {
+    // The program folder; empty: the folder of the running program (tests
+    // give one of their own).
+    std::string programDir;
+    // How long the close waits for the connector to go.
+    std::chrono::milliseconds stopLimit{5000};
+};
+
+// The main window: a borderless, rounded 706 x 476 window that shows the
+// songs of the attached iPad, launches and supervises the connector, and
+// copies marked songs out.
+//
+// It is implemented across files, one per subject, each marked below:
+//   FrmMain.cpp              start-up, frame, status line, receiver, close
+//   FrmMainSettings.cpp      settings file and registry
+//   FrmMainTexts.cpp         the interface texts put into the controls
+//   FrmMainSongGrid.cpp      the song grid and its menu
+//   FrmMainCategoryLists.cpp the four category lists, their tabs, the "File" panel
+//   FrmMainSearch.cpp        the search box
+//   FrmMainCopyOut.cpp       the copy-out run, the Copy/Stop button, the report
+//   FrmMainUpdate.cpp        the update check, the notice panel, the help page
+// The widgets of each subject are made by its Create...Controls() routine,
+// called from the constructor, inside its rectangle of MainWindowLayout.h.
+//
+// Threading: UI thread only. Messages from the connector arrive on the UI
+// thread, also nested inside the window's own sends (close, terminate), so
+// every handler must tolerate being entered from there.
+// Ownership: owns its controls (Qt children), the library, the text table,
+// the queue lists, and its endpoint.
+class TFormMain : public QWidget, public ChannelReceiver {
+    Q_OBJECT
+public:
+    using Options = TFormMainOptions;
+
+    explicit TFormMain(Options options = {}, QWidget *parent = nullptr);
+    ~TFormMain() override;
+
+    // ===== Start-up, frame, status, connector, receiver (FrmMain.cpp) =====
+    std::string ProgramDir;       // with exactly one trailing "/"
+    std::string ConnectorWorkDir; // working folder given to the connector at start-up
+    bool LibraryLoaded = false;
+    QStringList SavedColWidths;   // 12 decimal widths of the grid columns, entry 0 always "0"
+    std::unique_ptr<TiPad> iPad;  // the library; made in FormCreate, freed in FormClose
+    std::unique_ptr<LngTexts> Texts; // the text table LngTexts; made in FormCreate, freed in FormClose
+    std::string LangCode = "en";
+    std::string SitePrefix = "http://www.";
+    std::string MakerDomain = "olvarncorvisk.com"; // the maker's site without its first label
+
+    // The connector's window, started when none is found (see ConnectorLink).
+    platform::WindowHandle FindConnector();
+    platform::WindowHandle ConnectorHandle() const { return link_.ConnectorHandle; }
+    // The window's own endpoint.
+    platform::WindowHandle WindowHandle() const { return link_.window(); }
+    ConnectorLink &Link() { return link_; }
+
+    // Sets the status line: 8-bit text; over 46 bytes it shows the first 46
+    // (cut back to a character boundary) and "...".
+    void ShowStatus(std::string_view text);
+    void ShowStatus(const QString &text);
+    static std::string StatusText(std::string_view text);
+
+    // The receiver of every message to the window's endpoint.
+    std::intptr_t WindowProc(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
+    void DeviceConnected() override;
+    void DatabaseCopied(bool compressed) override;
+    void DeviceDetached() override;
+
+    void FormCreate();
+    void FormShow();
+    // The orderly end: stops the connector, writes the settings, frees the
+    // library and the texts. Runs once; later calls do nothing.
+    void FormClose();
+    void APPMoesemove(QMouseEvent *event);
+    void XP_ButtonSmall1Click();
+    void XP_ButtonSmall3Click();
+
+    TsPanel *Notifier = nullptr;
+    TCVKProgressBar *ProgressBarItunes = nullptr;
+    TCVKButton *ButtonCopy = nullptr;
+    TSunImage *Image19 = nullptr;
+    TXP_ButtonSmall *XP_ButtonSmall1 = nullptr; // Minimize
+    TXP_ButtonSmall *XP_ButtonSmall3 = nullptr; // Close
+    QLabel *Label2 = nullptr;                   // product name
+    QLabel *Label3 = nullptr;                   // the maker's web address
+
+    // ===== Settings (FrmMainSettings.cpp) =====
+    void ReadRegistry();
+    void ReadIniFile();
+    void WriteIniFile();
+    void WriteRegistry();
+
+    // ===== Interface texts (FrmMainTexts.cpp) =====
+    void LoadLngFile();
+    void ApplyLngTexts();
+
+    // ===== Song grid (FrmMainSongGrid.cpp) =====
+    void CreateSongGridControls();
+    void DisPlaySongsInit();
+    void DisPlaySongs(TSongFilterKind kind, const QStringList &list = {});
+    // The current width of grid column n (0 to 11), for the settings file.
+    int SongGridColumnWidth(int column) const;
+    TITunesStringGrid *AdvStringGridSong = nullptr;
+    TSunPopupMenu *SunPopupMenuSongs = nullptr;
+    QAction *CopyoutSong = nullptr;   // menu item Copy (its handler is the copy-out's)
+    QAction *StopCopyOut = nullptr;   // menu item Stop
+    QAction *SelectAllSong = nullptr;
+    QAction *InvertSelectSong = nullptr;
+    QAction *ClearSelectSong = nullptr;
+    QAction *CheckUpdate1 = nullptr;  // menu item Check Update (its handler is the update's)
+    QAction *Help1 = nullptr;         // menu item Help
+
+    // ===== Category lists (FrmMainCategoryLists.cpp) =====
+    void CreateCategoryListControls();
+    void DisPlayOtherInit();
+    void DisPlayOther();
+    // Visibility of the lists (settings switches; showing the window shows
+    // the Artist list alone).
+    void SetCategoryListsVisible(bool artist, bool album, bool fileType);
+    TITunesStringGrid *ArtistList = nullptr;
+    TITunesStringGrid *AlbumList = nullptr;
+    TITunesStringGrid *PlaylistList = nullptr;
+    TITunesStringGrid *FileTypeList = nullptr;
+    TsPanel *PanelSelect = nullptr; // the "File" panel
+    TCVKButtonList *TabArtist = nullptr;
+    TCVKButtonList *TabAlbum = nullptr;
+    TCVKButtonList *TabPlaylist = nullptr;
+    TCVKButtonList *TabFileType = nullptr;
+    // Menu items of the four list menus, in the order Artist, Album, FileType, Playlist.
+    QAction *SelectAllArtist = nullptr, *InvertSelectArtist = nullptr, *ClearSelectArtist = nullptr;
+    QAction *SelectAllAlbum = nullptr, *InvertSelectAlbum = nullptr, *ClearSelectAlbum = nullptr;
+    QAction *SelectAllFileType = nullptr, *InvertSelectFileType = nullptr, *ClearSelectFileType = nullptr;
+    QAction *SelectAllPlaylist = nullptr, *InvertSelectPlaylist = nullptr, *ClearSelectPlaylist = nullptr;
+
+    // ===== Search (FrmMainSearch.cpp) =====
+    void CreateSearchControls();
+    void SetSearchBoxVisible(bool visible); // Edit1 and its frame Image4 together
+    TSunSafeEdit *Edit1 = nullptr;
+    TSunImage *Image4 = nullptr;
+
+    // ===== Copy-out (FrmMainCopyOut.cpp) =====
+    void CreateCopyOutControls(); // the report window and what the run needs
+    void ButtonCopyClick();
+    // Issues the next copy request of the run and advances the copy index.
+    void CopyOneSong();
+    bool CopyInProgress() const;
+    void CopyServed() override;     // "2"
+    void CopyTerminated() override; // "3"
+    // "4": ends a run in progress as lost (the view is already cleared).
+    void CopyRunLost();
+
+    // ===== Update check (FrmMainUpdate.cpp) =====
+    void CreateUpdateControls(); // PanelInfo with its strip sPanel2, hidden
+    void StartAutoUpdateCheck();
+    // 0x0500: the update thread's reply. The reply's text is carried by the
+    // message itself (platform::currentMessageText()), never by a pointer.
+    std::intptr_t UpdateReplyMessage(std::uintptr_t wParam, std::intptr_t lParam);
+    void ButtonInfoOKClick();
+    void ButtonInfoCancelClick();
+    TsPanel *PanelInfo = nullptr;
+    TsPanel *sPanel2 = nullptr;
+    TButton2 *ButtonInfoOK = nullptr;
+    TButton2 *ButtonInfoCancel = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void CreateFrameControls();
+    void ApplyRoundedShape();
+    void CheckDeviceSupport();
+
+    Options options_;
+    ConnectorLink link_;
+    bool shown_ = false;
+    bool closed_ = false;
+};

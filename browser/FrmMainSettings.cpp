@@ -1,0 +1,110 @@
+// The settings of TFormMain: the settings file "ipdesp.dll" in the program
+// folder and the language code in the registry.
+#include "FrmMain.h"
+
+#include <stdexcept>
+
+#include "TLogClass.h"
+#include "platform/ProfileFile.h"
+#include "platform/ProgramFolder.h"
+#include "platform/RegistryKey.h"
+
+namespace {
+
+constexpr std::string_view kRegistryKey = "Software\\Olvarn Corvisk";
+constexpr int kColumnCount = 12;
+constexpr int kDefaultColumnWidth = 80;
+
+// A language code becomes part of a file name and of the site's host name;
+// anything but a short run of letters, digits, "-" and "_" is not a code.
+bool isLanguageCode(std::string_view code)
+{
+    if (code.empty() || code.size() > 16)
+        return false;
+    for (const char c : code) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           c == '-' || c == '_';
+        if (!plain)
+            return false;
+    }
+    return true;
+}
+
+std::string withTrailingSeparator(std::string folder)
+{
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+std::string settingsFile(const std::string &programDir)
+{
+    return programDir + "ipdesp.dll";
+}
+
+} // namespace
+
+void TFormMain::ReadRegistry()
+{
+    ProgramDir = options_.programDir.empty() ? platform::programFolder() : withTrailingSeparator(options_.programDir);
+    TLogClass::SetFolder(ProgramDir);
+    LangCode = "en";
+    try {
+        const auto key = platform::RegistryKey::openCurrentUser(kRegistryKey);
+        if (!key)
+            throw std::runtime_error("no configuration folder for the registry");
+        const std::optional<std::string> value = key->readString("LA");
+        if (value && !value->empty()) {
+            if (!isLanguageCode(*value))
+                throw std::runtime_error("the language code \"" + *value + "\" is not one; using \"en\"");
+            LangCode = *value;
+        }
+    } catch (const std::exception &error) {
+        TLogClass::WriteLog(std::string("ReadRegistry:") + error.what());
+    }
+    SitePrefix = LangCode == "en" ? "http://www." : "http://" + LangCode + ".";
+}
+
+void TFormMain::ReadIniFile()
+{
+    try {
+        const platform::ProfileFile settings(settingsFile(ProgramDir));
+        SetSearchBoxVisible(settings.readInteger("Visible", "SearchBox", 1) != 0);
+        SetCategoryListsVisible(settings.readInteger("Visible", "ArtistList", 1) != 0,
+                                settings.readInteger("Visible", "AlbumList", 1) != 0,
+                                settings.readInteger("Visible", "FileTypeList", 1) != 0);
+        for (int n = 0; n < kColumnCount; ++n) {
+            const int width = settings.readInteger("COLWIDTH", std::to_string(n), kDefaultColumnWidth);
+            // Column 0 has a fixed width of its own.
+            SavedColWidths << (n == 0 ? QStringLiteral("0") : QString::number(width));
+        }
+    } catch (const std::exception &error) {
+        TLogClass::WriteLog(std::string("ReadIniFile:") + error.what());
+    }
+}
+
+void TFormMain::WriteIniFile()
+{
+    try {
+        platform::ProfileFile settings(settingsFile(ProgramDir));
+        for (int n = 0; n < kColumnCount; ++n) {
+            if (!settings.writeInteger("COLWIDTH", std::to_string(n), SongGridColumnWidth(n)))
+                throw std::runtime_error("cannot write " + settings.path().string());
+        }
+    } catch (const std::exception &error) {
+        TLogClass::WriteLog(std::string("WriteIniFile:") + error.what());
+    }
+}
+
+void TFormMain::WriteRegistry()
+{
+    try {
+        auto key = platform::RegistryKey::openCurrentUser(kRegistryKey);
+        if (!key)
+            throw std::runtime_error("no configuration folder for the registry");
+        if (!key->writeString("LA", LangCode))
+            throw std::runtime_error("cannot write the registry");
+    } catch (const std::exception &error) {
+        TLogClass::WriteLog(std::string("WriteRegistry:") + error.what());
+    }
+}

@@ -1,0 +1,59 @@
+// The interface texts of TFormMain: the language file and the captions.
+#include "FrmMain.h"
+
+#include <QAction>
+
+#include <tuple>
+
+#include "controls/TCVKButton.h"
+#include "controls/TCVKButtonList.h"
+#include "controls/TsPanel.h"
+
+namespace {
+
+void setCaption(QAction *item, const LngText &entry)
+{
+    if (item)
+        item->setText(GetLngText(entry));
+}
+
+template <class Control>
+void setCaption(Control *control, const LngText &entry)
+{
+    if (control)
+        control->setCaption(GetLngText(entry));
+}
+
+} // namespace
+
+void TFormMain::LoadLngFile()
+{
+    Texts->LoadLngFile(ProgramDir + LangCode + ".lng");
+}
+
+void TFormMain::ApplyLngTexts()
+{
+    setCaption(PanelSelect, text::File);
+    setCaption(ButtonCopy, text::Copy);
+    ShowStatus(GetLngText(text::WaitingForIPad));
+    setCaption(CopyoutSong, text::Copy);
+    setCaption(StopCopyOut, text::Stop);
+    setCaption(SelectAllSong, text::SelectAll);
+    setCaption(InvertSelectSong, text::InvertSelect);
+    setCaption(ClearSelectSong, text::ClearSelect);
+    setCaption(CheckUpdate1, text::CheckUpdate);
+    setCaption(Help1, text::Help);
+    for (const auto &[selectAll, invertSelect, clearSelect] :
+         {std::tuple{SelectAllArtist, InvertSelectArtist, ClearSelectArtist},
+          std::tuple{SelectAllAlbum, InvertSelectAlbum, ClearSelectAlbum},
+          std::tuple{SelectAllFileType, InvertSelectFileType, ClearSelectFileType},
+          std::tuple{SelectAllPlaylist, InvertSelectPlaylist, ClearSelectPlaylist}}) {
+        setCaption(selectAll, text::SelectAll);
+        setCaption(invertSelect, text::InvertSelect);
+        setCaption(clearSelect, text::ClearSelect);
+    }
+    setCaption(TabArtist, text::Artist);
+    setCaption(TabAlbum, text::Album);
+    setCaption(TabPlaylist, text::Playlist);
+    setCaption(TabFileType, text::FileType);
+}

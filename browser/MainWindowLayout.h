@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QRect>
+#include <QSize>
+
+// Where everything sits in the main window's client area (706 x 476, no
+// border). Each subject places its widgets inside its own rectangle here, so
+// the pieces fit together without knowing each other.
+namespace layout {
+
+inline constexpr QSize kClientSize{706, 476};
+inline constexpr int kCornerEllipse = 25; // width and height of the rounded corners
+
+// Title strip: the "File" panel at the top left, the product name, the
+// search box, and the minimise and close buttons at the right.
+inline constexpr QRect kFilePanel{12, 10, 56, 26};      // PanelSelect, opens the song menu
+inline constexpr QRect kProductName{80, 8, 220, 30};    // Label2
+inline constexpr QRect kSearchBox{392, 10, 228, 26};    // Edit1 over its frame Image4 (same rectangle)
+inline constexpr QRect kMinimizeButton{632, 9, 28, 28}; // XP_ButtonSmall1
+inline constexpr QRect kCloseButton{666, 9, 28, 28};    // XP_ButtonSmall3
+
+// The song grid (AdvStringGridSong).
+inline constexpr QRect kSongGrid{12, 46, 472, 366};
+
+// The category lists at the right: the tab buttons in a row at the top of
+// the area (the first 7 pixels in), the four lists stacked below them.
+inline constexpr QRect kListArea{492, 46, 202, 366};
+inline constexpr QRect kTabButtons{kListArea.x() + 7, kListArea.y(), kListArea.width() - 7, 26};
+inline constexpr QRect kLists{kListArea.x(), kListArea.y() + 30, kListArea.width(), kListArea.height() - 30};
+
+// Bottom strip: status line, progress, Copy button, site link.
+inline constexpr QRect kStatusLine{12, 420, 318, 28};  // Notifier
+inline constexpr QRect kProgressBar{340, 429, 160, 10}; // ProgressBarItunes
+inline constexpr QRect kCopyButton{594, 418, 100, 32};  // ButtonCopy; Image19 sits directly left of it
+inline constexpr QSize kCopyImage{28, 28};              // Image19
+inline constexpr QRect kSiteLink{16, 452, 360, 18};     // Label3
+
+// The update notice panel (PanelInfo), hidden until there is news: a title
+// and text on top, its button strip sPanel2 at the bottom.
+inline constexpr QRect kInfoPanel{153, 150, 400, 150};
+inline constexpr QRect kInfoStrip{0, 110, 400, 40}; // sPanel2, inside PanelInfo
+
+} // namespace layout

@@ -1,0 +1,47 @@
+#pragma once
+
+// The translatable texts of the windows: the id (line number of the
+// language file) and the English default of each.
+struct LngText {
+    int id;
+    const char *english;
+};
+
+namespace text {
+
+inline constexpr LngText File{0, "File"};
+inline constexpr LngText Copy{1, "Copy"};
+inline constexpr LngText WaitingForIPad{3, "Waiting For iPad"};
+inline constexpr LngText Stop{4, "Stop"};
+inline constexpr LngText SelectAll{5, "Select All"};
+inline constexpr LngText InvertSelect{6, "Invert Select"};
+inline constexpr LngText ClearSelect{7, "Clear Select"};
+inline constexpr LngText CheckUpdate{10, "Check Update"};
+inline constexpr LngText Help{11, "Help"};
+inline constexpr LngText Ok{13, "Ok"};
+inline constexpr LngText Close{14, "Close"};
+inline constexpr LngText RemindMeLater{20, "Remind Me Later"};
+inline constexpr LngText Copying{28, "Copying"};
+inline constexpr LngText Of{29, "of"};
+inline constexpr LngText Files{30, "files"};
+inline constexpr LngText IPadConnected{31, "iPad connected, reading data..."};
+inline constexpr LngText LostIPadConnection{32, "Lost iPad Connection"};
+inline constexpr LngText CopyFinished{33, "Copy Finished"};
+inline constexpr LngText CopyTerminated{34, "Copy Terminated"};
+inline constexpr LngText OpenDirectory{37, "Open Directory"};
+inline constexpr LngText Artist{49, "Artist"};
+inline constexpr LngText Album{50, "Album"};
+inline constexpr LngText Playlist{51, "Playlist"};
+inline constexpr LngText FileType{52, "File Type"};
+inline constexpr LngText FilesFound{53, "files found in your iPad."};
+inline constexpr LngText NoSongSelected{56, "You had not select any song to transfer. Please click on songs to select."};
+inline constexpr LngText Title{64, "Title"};
+inline constexpr LngText FileSize{65, "File Size"};
+inline constexpr LngText Genre{66, "Genre"};
+inline constexpr LngText Filetype{67, "Filetype"};
+inline constexpr LngText Comment{68, "Comment"};
+inline constexpr LngText EQSetting{69, "EQSetting"};
+inline constexpr LngText Composer{70, "Composer"};
+inline constexpr LngText Grouping{71, "Grouping"};
+
+} // namespace text

@@ -1,0 +1,51 @@
+#include "TSunImage.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+TSunImage::TSunImage(QWidget *parent) : QWidget(parent) {}
+
+void TSunImage::setPicture(const QPixmap &picture)
+{
+    pixmap_ = picture;
+    painter_ = nullptr;
+    update();
+}
+
+void TSunImage::setPicture(Painter painter)
+{
+    painter_ = std::move(painter);
+    pixmap_ = {};
+    update();
+}
+
+void TSunImage::setStretch(bool stretch)
+{
+    stretch_ = stretch;
+    update();
+}
+
+void TSunImage::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (painter_) {
+        painter_(painter, rect());
+    } else if (!pixmap_.isNull()) {
+        if (stretch_)
+            painter.drawPixmap(rect(), pixmap_);
+        else
+            painter.drawPixmap(0, 0, pixmap_);
+    }
+}
+
+void TSunImage::mouseMoveEvent(QMouseEvent *event)
+{
+    emit mouseMoved(event);
+}
+
+void TSunImage::mousePressEvent(QMouseEvent *event)
+{
+    // A press starts a window drag the same way a move with the button held does.
+    emit mouseMoved(event);
+}

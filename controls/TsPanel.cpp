@@ -1,0 +1,40 @@
+#include "TsPanel.h"
+
+#include "SkinColors.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+TsPanel::TsPanel(QWidget *parent) : QFrame(parent) {}
+
+void TsPanel::setCaption(const QString &caption)
+{
+    caption_ = caption;
+    setAccessibleName(caption);
+    update();
+}
+
+void TsPanel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(skin::kPanel);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+    if (caption_.isEmpty())
+        return;
+    painter.setPen(skin::kText);
+    painter.setFont(font());
+    const QRect area = rect().adjusted(10, 0, -10, 0);
+    painter.drawText(area, Qt::AlignVCenter | Qt::AlignLeft, caption_);
+}
+
+void TsPanel::mouseMoveEvent(QMouseEvent *event)
+{
+    emit mouseMoved(event);
+}
+
+void TsPanel::mousePressEvent(QMouseEvent *event)
+{
+    emit mouseMoved(event);
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+
+#include "channel/Channel.h"
+
+// What a main program does with each code the connector sends. The window
+// and the command-line copy each implement it; dispatchConnectorMessage()
+// turns a received WM_COPYDATA into one of these calls.
+// Threading: called on the thread that owns the endpoint, possibly nested
+// inside a send of that thread's own.
+class ChannelReceiver {
+public:
+    virtual ~ChannelReceiver() = default;
+
+    virtual void DeviceConnected() = 0;                        // "6"
+    virtual void DatabaseCopied(bool compressed) = 0;          // "7" (compressed) or "1"
+    virtual void CopyServed() = 0;                             // "2"
+    virtual void CopyTerminated() = 0;                         // "3"
+    virtual void DeviceDetached() = 0;                         // "4"
+};
+
+// For WM_COPYDATA: reads the text up to its first NUL and calls the matching
+// operation of receiver; any other text is ignored. Logs the message to
+// corvisk.channel. Returns whether a code was recognised. lParam must point
+// at a CopyDataStruct as the platform layer delivers it.
+bool dispatchConnectorMessage(ChannelReceiver &receiver, std::intptr_t lParam);

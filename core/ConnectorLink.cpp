@@ -1,0 +1,83 @@
+#include "ConnectorLink.h"
+
+#include <QSocketNotifier>
+
+#include <thread>
+
+#include "channel/Channel.h"
+#include "platform/ProcessStarter.h"
+
+ConnectorLink::ConnectorLink(QObject *parent) : QObject(parent) {}
+
+ConnectorLink::~ConnectorLink()
+{
+    delete notifier_;
+    if (window_)
+        platform::destroyWindow(window_);
+}
+
+bool ConnectorLink::open(std::string_view className, std::string_view title, MessageHandler handler)
+{
+    window_ = platform::registerWindow(
+        className, title,
+        [handler = std::move(handler)](platform::WindowHandle, std::uint32_t message, std::uintptr_t wParam,
+                                       std::intptr_t lParam) { return handler(message, wParam, lParam); });
+    if (!window_)
+        return false;
+    const int descriptor = platform::messageDescriptor();
+    if (descriptor < 0)
+        return false;
+    notifier_ = new QSocketNotifier(descriptor, QSocketNotifier::Read);
+    connect(notifier_, &QSocketNotifier::activated, this, &ConnectorLink::serve);
+    return true;
+}
+
+void ConnectorLink::serve()
+{
+    // One wake-up may stand for several messages; serve all that are ready.
+    while (platform::pumpMessages()) {
+    }
+}
+
+platform::WindowHandle ConnectorLink::FindConnector(const std::string &programDir)
+{
+    if (ConnectorHandle == 0)
+        ConnectorHandle = platform::findWindow(channel::kConnectorClass, channel::kConnectorTitle);
+    if (ConnectorHandle == 0) {
+        startConnector(programDir, {});
+        ConnectorHandle = platform::findWindow(channel::kConnectorClass, channel::kConnectorTitle);
+    }
+    return ConnectorHandle;
+}
+
+bool ConnectorLink::startConnector(const std::string &programDir, const std::string &workingFolder)
+{
+    return platform::startProcess(programDir + "corvisklink", workingFolder);
+}
+
+bool ConnectorLink::send(platform::WindowHandle target, std::string_view bytes) const
+{
+    return platform::sendCopyData(target, window_, channel::kDwData, bytes).has_value();
+}
+
+bool ConnectorLink::stopConnector(std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const platform::WindowHandle connector =
+            platform::findWindow(channel::kConnectorClass, channel::kConnectorTitle);
+        if (connector == 0)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        // The connector answers the stop message and then finishes its copy
+        // in progress before its window goes; look again after a short pause
+        // instead of flooding it, serving what it sends meanwhile.
+        platform::sendMessage(connector, channel::kDestroyMessage, channel::kStopWParam, channel::kStopLParam);
+        const auto pauseUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+        while (std::chrono::steady_clock::now() < pauseUntil) {
+            if (!platform::pumpMessages())
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+}
