@@ -1,7 +1,7 @@
 #include "core/UpdateCheckFetch.h"
 #include "core/UpdateCheckThread.h"
 
-#include "LoopbackHttpServer.h"
+#include "support/LoopbackHttpServer.h"
 
 #include <QEventLoop>
 #include <QTcpServer>

@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPointer>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 namespace testsupport {
 
@@ -16,12 +18,15 @@ public:
     enum class Behaviour {
         Answer, // status and body as set, then close
         Silent, // read the request and never answer
+        Held,   // read the request and answer when releaseHeld() is called
     };
 
     LoopbackHttpServer();
 
     void setAnswer(int status, QByteArray body);
     void setBehaviour(Behaviour behaviour) { behaviour_ = behaviour; }
+    // Answers the requests held so far.
+    void releaseHeld();
 
     // "http://127.0.0.1:<port>"
     QByteArray address() const;
@@ -29,13 +34,15 @@ public:
     const QList<QByteArray> &requestLines() const { return requestLines_; }
 
 private:
-    void serve(class QTcpSocket *socket);
+    void serve(QTcpSocket *socket);
+    void answer(QTcpSocket *socket);
 
     QTcpServer server_;
     Behaviour behaviour_ = Behaviour::Answer;
     int status_ = 200;
     QByteArray body_;
     QList<QByteArray> requestLines_;
+    QList<QPointer<QTcpSocket>> held_;
 };
 
 // Points http_proxy (and HTTP_PROXY) at an address for the life of the

@@ -37,13 +37,26 @@ void LoopbackHttpServer::serve(QTcpSocket *socket)
             return;
         requestLines_.append(head->left(head->indexOf("\r\n")));
         head->clear();
-        if (behaviour_ == Behaviour::Silent)
-            return;
-        socket->write("HTTP/1.1 " + QByteArray::number(status_) + " Test\r\nContent-Type: text/plain\r\n"
-                      "Content-Length: " + QByteArray::number(body_.size()) + "\r\nConnection: close\r\n\r\n" +
-                      body_);
-        socket->disconnectFromHost();
+        if (behaviour_ == Behaviour::Answer)
+            answer(socket);
+        else if (behaviour_ == Behaviour::Held)
+            held_.append(socket);
     });
+}
+
+void LoopbackHttpServer::answer(QTcpSocket *socket)
+{
+    socket->write("HTTP/1.1 " + QByteArray::number(status_) + " Test\r\nContent-Type: text/plain\r\n"
+                  "Content-Length: " + QByteArray::number(body_.size()) + "\r\nConnection: close\r\n\r\n" +
+                  body_);
+    socket->disconnectFromHost();
+}
+
+void LoopbackHttpServer::releaseHeld()
+{
+    for (const QPointer<QTcpSocket> &socket : std::exchange(held_, {}))
+        if (socket)
+            answer(socket);
 }
 
 ProxyEnvironment::ProxyEnvironment(const QByteArray &proxyAddress)
