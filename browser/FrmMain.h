@@ -8,12 +8,16 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "LngTexts.h"
+#include "SongGridRows.h"
 #include "core/ChannelReceiver.h"
 #include "core/ConnectorLink.h"
+#include "core/CopyRun.h"
 #include "core/UpdateCheckFetch.h"
 #include "core/UpdateCheckThread.h"
+#include "library/SongFilter.h"
 #include "library/iPadcomponent.h"
 
 class QAction;
@@ -23,15 +27,14 @@ class TButton2;
 class TCVKButton;
 class TCVKButtonList;
 class TCVKProgressBar;
+class TFormReport;
 class TITunesStringGrid;
 class TSunImage;
 class TSunPopupMenu;
 class TSunSafeEdit;
+class QKeyEvent;
 class TXP_ButtonSmall;
 class TsPanel;
-
-// Which songs the grid lists (the kinds of DisPlaySongs).
-enum TSongFilterKind { sfAll, sfAlbums, sfArtists, sfSongIds, sfFileTypes, sfClear, sfSearch };
 
 // How a TFormMain is set up beyond its defaults.
 struct TFormMainOptions {
@@ -63,7 +66,7 @@ struct TFormMainOptions {
 // every handler must tolerate being entered from there.
 // Ownership: owns its controls (Qt children), the library, the text table,
 // the queue lists, and its endpoint.
-class TFormMain : public QWidget, public ChannelReceiver {
+class TFormMain : public QWidget, public ChannelReceiver, public core::TCopyRunHost {
     Q_OBJECT
 public:
     using Options = TFormMainOptions;
@@ -83,7 +86,7 @@ public:
     std::string MakerDomain; // the maker's site without its first label; empty: none (setting)
 
     // The connector's window, started when none is found (see ConnectorLink).
-    platform::WindowHandle FindConnector();
+    platform::WindowHandle FindConnector() override;
     platform::WindowHandle ConnectorHandle() const { return link_.ConnectorHandle; }
     // The window's own endpoint.
     platform::WindowHandle WindowHandle() const { return link_.window(); }
@@ -131,27 +134,66 @@ public:
 
     // ===== Song grid (FrmMainSongGrid.cpp) =====
     void CreateSongGridControls();
+    // The empty state: the header row with its texts and one blank row; the
+    // columns at their saved widths, the size and song id columns hidden.
     void DisPlaySongsInit();
-    void DisPlaySongs(TSongFilterKind kind, const QStringList &list = {});
+    // Refills the grid with the songs the kind lists (library::ListedSongs)
+    // in library order, unmarked and unsorted, and shows the kind's status.
+    // list: 8-bit texts (names, decimal song ids, or the search text).
+    void DisPlaySongs(TSongFilterKind kind, const std::vector<std::string> &list = {});
+    // Appends the row of the song at songIndex (a step of DisPlaySongs).
+    void AddSongRow(std::int32_t songIndex);
+    // "N file(s) Selected": the marked rows that hold a title.
+    void ShowSelectionSummary();
     // The current width of grid column n (0 to 11), for the settings file.
     int SongGridColumnWidth(int column) const;
+    bool AdvStringGridSongCanSort(int column);
+    void AdvStringGridSongKeyDown(QKeyEvent *event);
+    void AdvStringGridSongKeyUp(QKeyEvent *event);
+    void AdvStringGridSongMouseUp(QMouseEvent *event);
+    void AdvStringGridSongRightClickCell(int row, int column);
+    void SelectAllSongClick();
+    void InvertSelectSongClick();
+    void ClearSelectSongClick();
+    void SunPopupMenuSongsPopup();
     TITunesStringGrid *AdvStringGridSong = nullptr;
     TSunPopupMenu *SunPopupMenuSongs = nullptr;
-    QAction *CopyoutSong = nullptr;   // menu item Copy (its handler is the copy-out's)
+    // Copy, Stop, Check Update and Help run routines of the copy-out and the
+    // update check; those sections connect them.
+    QAction *CopyoutSong = nullptr;   // menu item Copy
     QAction *StopCopyOut = nullptr;   // menu item Stop
     QAction *SelectAllSong = nullptr;
     QAction *InvertSelectSong = nullptr;
     QAction *ClearSelectSong = nullptr;
-    QAction *CheckUpdate1 = nullptr;  // menu item Check Update (its handler is the update's)
+    QAction *CheckUpdate1 = nullptr;  // menu item Check Update
     QAction *Help1 = nullptr;         // menu item Help
 
     // ===== Category lists (FrmMainCategoryLists.cpp) =====
     void CreateCategoryListControls();
+    // Each list cut to one row (its marks and texts stay).
     void DisPlayOtherInit();
+    // Each list filled from the library: "All ..." and then its entries, unmarked.
     void DisPlayOther();
     // Visibility of the lists (settings switches; showing the window shows
     // the Artist list alone).
     void SetCategoryListsVisible(bool artist, bool album, bool fileType);
+    // The apply routines: the grid shows what the list's marks choose.
+    void DisPlayCurrentArtistSongs();
+    void DisPlayCurrentAlbumSongs();
+    void DisPlayCurrentPlaylistSongs();
+    void DisPlayCurrentFileTypeSongs();
+    void ApplyCategoryList(TCategory category);
+    // The handlers each list shares: a left press, a right click on a row,
+    // and its menu's commands.
+    void CategoryListClick(TCategory category);
+    void CategoryListRightClickCell(TCategory category, int row);
+    void SelectAllClick(TCategory category);
+    void InvertSelectClick(TCategory category);
+    void ClearSelectClick(TCategory category);
+    void CategoryMenuPopup(TCategory category);
+    // Tab 0 to 3: Artist, Album, Playlist, File Type.
+    void TabClick(int tab);
+    void PanelSelectClick();
     TITunesStringGrid *ArtistList = nullptr;
     TITunesStringGrid *AlbumList = nullptr;
     TITunesStringGrid *PlaylistList = nullptr;
@@ -170,12 +212,21 @@ public:
     // ===== Search (FrmMainSearch.cpp) =====
     void CreateSearchControls();
     void SetSearchBoxVisible(bool visible); // Edit1 and its frame Image4 together
+    // Enter (Return or keypad Enter) searches the library for the box's text.
+    void Edit1KeyDown(int key);
     TSunSafeEdit *Edit1 = nullptr;
     TSunImage *Image4 = nullptr;
 
     // ===== Copy-out (FrmMainCopyOut.cpp) =====
+    // The run itself (queue, requests, replies, ends) is CopyRun; the window
+    // adds the dialogs, the status line, the progress bar and the report.
     void CreateCopyOutControls(); // the report window and what the run needs
+    // Copy or Stop, by the button's caption.
     void ButtonCopyClick();
+    // Starts a run: the marked rows in grid order, a folder from the save dialog.
+    void CopyoutSongClick();
+    // Stops a run after a question.
+    void StopCopyOutClick();
     // Issues the next copy request of the run and advances the copy index.
     void CopyOneSong();
     bool CopyInProgress() const;
@@ -183,6 +234,13 @@ public:
     void CopyTerminated() override; // "3"
     // "4": ends a run in progress as lost (the view is already cleared).
     void CopyRunLost();
+    // What the run needs and tells (core::TCopyRunHost); FindConnector above.
+    platform::WindowHandle OwnWindow() const override { return WindowHandle(); }
+    void SongRequested(int index) override;
+    void SongAnswered(int index, core::TCopyOutcome outcome) override;
+    void RunEnded(core::TCopyRunEnd end) override;
+    core::TCopyRun CopyRun{*this};
+    TFormReport *FormReport = nullptr; // made once, shown at the end of every run
 
     // ===== Update check (FrmMainUpdate.cpp) =====
     // The maker's update service is named by section "Update" of the
@@ -225,6 +283,24 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Song grid
+    int SavedColumnWidth(int column) const;
+    void ShowSongsStatus(TSongFilterKind kind, const std::vector<std::string> &list, std::size_t songCount);
+    std::unique_ptr<TSongGridRows> SongRows;
+    int SongRowsAdded = 0;
+
+    // Category lists
+    static constexpr TCategory kCategories[] = {TCategory::Artist, TCategory::Album, TCategory::Playlist,
+                                                TCategory::FileType};
+    struct TCategoryListParts {
+        TITunesStringGrid *list;
+        QAction *selectAll, *invertSelect, *clearSelect;
+        const char *logPrefix; // of the list's apply routine in the error log
+    };
+    TCategoryListParts CategoryParts(TCategory category);
+    void LayOutTab(int tab, bool active, int left, int width);
+    TCVKButtonList *TabButtons[4] = {};
+
     void CreateFrameControls();
     void ApplyRoundedShape();
     void CheckDeviceSupport();
