@@ -15,10 +15,13 @@
 #include "core/ChannelReceiver.h"
 #include "core/ConnectorLink.h"
 #include "core/CopyRun.h"
+#include "core/UpdateCheckFetch.h"
+#include "core/UpdateCheckThread.h"
 #include "library/SongFilter.h"
 #include "library/iPadcomponent.h"
 
 class QAction;
+class QFrame;
 class QLabel;
 class TButton2;
 class TCVKButton;
@@ -80,7 +83,7 @@ public:
     std::unique_ptr<LngTexts> Texts; // the text table LngTexts; made in FormCreate, freed in FormClose
     std::string LangCode = "en";
     std::string SitePrefix = "http://www.";
-    std::string MakerDomain = "olvarncorvisk.com"; // the maker's site without its first label
+    std::string MakerDomain; // the maker's site without its first label; empty: none (setting)
 
     // The connector's window, started when none is found (see ConnectorLink).
     platform::WindowHandle FindConnector() override;
@@ -240,17 +243,37 @@ public:
     TFormReport *FormReport = nullptr; // made once, shown at the end of every run
 
     // ===== Update check (FrmMainUpdate.cpp) =====
-    void CreateUpdateControls(); // PanelInfo with its strip sPanel2, hidden
-    void StartAutoUpdateCheck();
+    // The maker's update service is named by section "Update" of the
+    // settings file ("Domain", "Key"); without a domain nothing is ever sent
+    // and help opens the user guide in the program folder.
+    void CreateUpdateControls(); // the notice panel (hidden), the help button, the update clicks
+    void StartAutoUpdateCheck(); // FormShow: reads the update settings, RunUpdateCheck(true)
+    // automatic: one request on a TUpdateThread, at most one per run;
+    // manual: opens the request, marked manual, in the browser. Errors are ignored.
+    void RunUpdateCheck(bool automatic);
     // 0x0500: the update thread's reply. The reply's text is carried by the
-    // message itself (platform::currentMessageText()), never by a pointer.
+    // message itself (platform::currentMessageText()), never by a pointer,
+    // and it is taken only while our own update thread is handing it over.
     std::intptr_t UpdateReplyMessage(std::uintptr_t wParam, std::intptr_t lParam);
-    void ButtonInfoOKClick();
-    void ButtonInfoCancelClick();
-    TsPanel *PanelInfo = nullptr;
+    // Applies a reply body: link label, notice panel, required update.
+    void UpdateReply(std::string_view text);
+    void ButtonInfoOKClick();     // opens the notice's address, closes the window
+    void ButtonInfoCancelClick(); // "Remind Me Later": hides the notice
+    void Label3Click();           // opens the link label's address (its tooltip)
+    void CheckUpdate1Click();
+    void Help1Click();
+    void XP_ButtonSmall2Click(); // the help button of the title strip
+    void OpenHelpPage();         // also the report window's help button
+    QFrame *PanelInfo = nullptr;
+    QLabel *PanelInfoTitle = nullptr;
     TsPanel *sPanel2 = nullptr;
     TButton2 *ButtonInfoOK = nullptr;
     TButton2 *ButtonInfoCancel = nullptr;
+    TXP_ButtonSmall *XP_ButtonSmall2 = nullptr; // Help
+    // Limits of the automatic request; tests shorten them before the window is shown.
+    core::UpdateFetchLimits UpdateFetchLimits;
+    // Whether the automatic request is still under way (its reply not yet handled).
+    bool UpdateCheckRunning() const { return UpdateThread && !UpdateThread->isFinished(); }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -286,4 +309,16 @@ private:
     ConnectorLink link_;
     bool shown_ = false;
     bool closed_ = false;
+
+    // The update check's state (FrmMainUpdate.cpp). The thread is declared
+    // after link_, so the window's endpoint goes first: a reply still being
+    // handed over then fails at once instead of waiting for a window that no
+    // longer serves, and the thread's destructor does not wait long. Replies
+    // after FormClose are dropped.
+    void PanelInfoMouseMove(QMouseEvent *event);
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    std::unique_ptr<core::TUpdateThread> UpdateThread;
+    bool panelInfoTitleOpensDownload_ = false; // a reply has shown the notice
+    QPoint panelInfoGrab_;                      // where the panel was grabbed, in its own coordinates
+    bool panelInfoDragged_ = false;             // moved since the press: the release is no click
 };
