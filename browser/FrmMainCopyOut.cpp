@@ -45,6 +45,7 @@ void TFormMain::CreateCopyOutControls()
     if (StopCopyOut)
         connect(StopCopyOut, &QAction::triggered, this, &TFormMain::StopCopyOutClick);
     FormReport = new TFormReport(this);
+    connect(FormReport, &TFormReport::HelpRequested, this, &TFormMain::OpenHelpPage);
 }
 
 void TFormMain::ButtonCopyClick()
