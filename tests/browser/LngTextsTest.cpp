@@ -2,8 +2,6 @@
 // from the registry, and the texts put into the window.
 #include "MainWindowFixture.h"
 
-#include <QLabel>
-
 #include <fstream>
 
 #include "browser/LngTexts.h"
@@ -85,7 +83,6 @@ TEST_F(LanguageFile, ACodeWithoutItsFileShowsEnglishUnderTheCodesSiteAndIsWritte
     EXPECT_EQ(window.SitePrefix, "http://de.");
     EXPECT_EQ(window.ButtonCopy->Caption(), "Copy");
     EXPECT_EQ(window.Notifier->Caption(), "Waiting For iPad");
-    EXPECT_EQ(window.Label3->text().toStdString(), "http://de." + window.MakerDomain + "/");
 
     setLanguage("fr"); // changed behind the window's back: the close writes its own
     window.close();

@@ -7,12 +7,14 @@
 #include <QLoggingCategory>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <system_error>
 
 #include "browser/DialogHooks.h"
 #include "channel/Channel.h"
+#include "platform/LocalText.h"
 #include "platform/WindowMessages.h"
 
 namespace fs = std::filesystem;
@@ -105,17 +107,24 @@ bool MainWindowFixture::waitUntil(const std::function<bool()> &done, std::chrono
     return true;
 }
 
-void MainWindowFixture::plugIn(const std::string &serial, const testsupport::LibrarySpec &library)
+void MainWindowFixture::plugIn(const std::string &serial, const testsupport::LibrarySpec &library,
+                               std::size_t songBytes, int readDelayMs)
 {
     const auto text = [](const testsupport::Bytes &bytes) {
         return std::string(reinterpret_cast<const char *>(bytes.data()), bytes.size());
     };
+    for (const testsupport::SongSpec &song : library.songs) {
+        std::string path = platform::utf16ToLocal(song.location);
+        std::replace(path.begin(), path.end(), ':', '/');
+        ASSERT_TRUE(writer.writeFile(serial, path, std::string(songBytes, 's')));
+    }
     if (!library.songs.empty()) {
         ASSERT_TRUE(writer.writeFile(serial, "/iTunes_Control/iTunes/iTunesCDB",
                                      text(testsupport::compressedDatabase(library))));
     }
     devicelib::SimDeviceSettings settings;
     settings.model = "iPad8,1";
+    settings.readDelayMs = readDelayMs;
     ASSERT_TRUE(writer.plugIn(serial, settings));
 }
 

@@ -34,7 +34,9 @@ protected:
     TFormMain &openWindow();
 
     // Plugs in a simulated iPad; without songs it has no databases at all.
-    void plugIn(const std::string &serial, const testsupport::LibrarySpec &library);
+    // Each song's file holds songBytes bytes; reads pause readDelayMs per chunk.
+    void plugIn(const std::string &serial, const testsupport::LibrarySpec &library, std::size_t songBytes = 0,
+                int readDelayMs = 0);
     void unplug(const std::string &serial);
     static testsupport::LibrarySpec songs(int count);
 

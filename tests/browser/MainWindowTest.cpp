@@ -13,6 +13,7 @@
 #include "browser/DialogHooks.h"
 #include "browser/MainWindowMessages.h"
 #include "controls/TCVKProgressBar.h"
+#include "controls/TITunesStringGrid.h"
 #include "controls/TXP_ButtonSmall.h"
 #include "controls/TsPanel.h"
 #include "platform/ProfileFile.h"
@@ -167,5 +168,29 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DeviceAttach, ACloseRightAfterTheStartStillEndsTheConnectorThatIsStartingUp)
 {
     openWindow().close();
+    EXPECT_EQ(connectorProcesses(), 0);
+}
+
+TEST_F(DeviceAttach, TheCloseButtonDuringARunAsksAndNoLeavesTheRunGoing)
+{
+    TFormMain &window = openWindow();
+    plugIn("ipad-1", songs(2), 3 << 20, 300);
+    ASSERT_TRUE(waitUntil([&] { return window.LibraryLoaded && window.iPad->GetSongCount() == 2; }));
+    for (int row = 1; row < window.AdvStringGridSong->RowCount(); ++row)
+        window.AdvStringGridSong->SetRowSelected(row, true);
+    DialogHooks::setNextFileName(QString::fromStdString((root / "out.mp3").string()));
+    window.ButtonCopyClick();
+    ASSERT_TRUE(window.CopyInProgress());
+
+    DialogHooks::setNextAnswer(QMessageBox::No);
+    window.XP_ButtonSmall3->click();
+    EXPECT_EQ(DialogHooks::shownMessages().last(), "Ignore copying file and quit (keep already copied file)?");
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.CopyInProgress());
+    EXPECT_EQ(connectorProcesses(), 1);
+
+    DialogHooks::setNextAnswer(QMessageBox::Yes);
+    window.XP_ButtonSmall3->click();
+    EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(connectorProcesses(), 0);
 }
