@@ -3,18 +3,17 @@
 // What the opaque handles of the interface are in the USB build.
 
 #include <memory>
-#include <string>
 #include <utility>
 
-#include "DeviceSlot.h"
+#include "UsbDevice.h"
 #include "UsbFileConnection.h"
 
-// One per device (udid) a subscription has seen, owned by it until it ends:
-// a replug or a trust reuses the handle, so handles do not pile up and never
-// dangle while the connector still holds one.
+// Held by the subscription from attach to detach and by whoever retained it
+// (DeviceHandleTable); freed with the last hold. A trust or an unlock of an
+// attached device reports the same handle again.
 struct am_device {
     explicit am_device(std::shared_ptr<devicelib::UsbDevice> device) : device(std::move(device)) {}
-    devicelib::DeviceSlot device;
+    const std::shared_ptr<devicelib::UsbDevice> device;
 };
 
 // Owned by the caller of AFCConnectionOpen.

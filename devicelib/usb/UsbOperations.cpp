@@ -35,10 +35,9 @@ bool fileOfType(const char *path, mode_t type)
 int startService(am_device &device, const char *name, std::uint32_t *handle)
 {
     lockdownd_service_descriptor_t descriptor = nullptr;
-    const std::shared_ptr<UsbDevice> current = device.device.current();
-    if (const int result = current->startService(name, &descriptor); result != kSuccess)
+    if (const int result = device.device->startService(name, &descriptor); result != kSuccess)
         return result;
-    *handle = startedServices().add(StartedService(current, descriptor));
+    *handle = startedServices().add(StartedService(device.device, descriptor));
     return kSuccess;
 }
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "../DeviceHandleTable.h"
 #include "../DeviceResult.h"
 #include "../SubscriptionSlot.h"
 #include "UsbLog.h"
@@ -14,14 +15,9 @@ namespace {
 // unlocking it produces no usbmuxd event.
 constexpr std::chrono::seconds kLockedRetryInterval(3);
 
-std::shared_ptr<UsbDevice> unplugged()
+void freeHandle(am_device *device)
 {
-    static const std::shared_ptr<UsbDevice> gone = [] {
-        auto device = std::make_shared<UsbDevice>(std::string());
-        device->markDetached();
-        return device;
-    }();
-    return gone;
+    delete device;
 }
 
 } // namespace
@@ -55,7 +51,7 @@ int UsbSubscription::stop(am_device_notification *subscription)
         // libusbmuxd cancels and joins its monitor thread here; the closed
         // gate keeps it out of our code meanwhile.
         idevice_event_unsubscribe();
-        ending->markAllDetached();
+        ending->releaseAll();
         delete ending;
     });
 }
@@ -96,69 +92,67 @@ void UsbSubscription::handle(const idevice_event_t &event)
 
 void UsbSubscription::attach(const std::string &udid)
 {
-    auto fresh = std::make_shared<UsbDevice>(udid);
     am_device *device = nullptr;
-    std::shared_ptr<UsbDevice> previous;
     {
         std::lock_guard lock(mutex_);
-        auto &slot = devices_[udid];
-        if (!slot)
-            slot = std::make_unique<am_device>(fresh);
-        else
-            previous = slot->device.replace(fresh);
-        device = slot.get();
+        auto &slot = attached_[udid];
+        if (slot == nullptr) {
+            slot = new am_device(std::make_shared<UsbDevice>(udid));
+            DeviceHandleTable::adopt(slot, &freeHandle);
+        }
+        device = slot;
     }
-    // A trusted device that was already attached: its previous connections
-    // stay usable, only the handle moves on.
-    previous.reset();
+    // A device reported again (trusted now) keeps its one handle; what an
+    // earlier attempt left open goes, so the caller starts afresh.
+    device->device->endSession();
     notify(device, ADNCI_MSG_CONNECTED);
 }
 
 void UsbSubscription::detach(const std::string &udid)
 {
     am_device *device = nullptr;
-    std::shared_ptr<UsbDevice> gone;
     {
         std::lock_guard lock(mutex_);
-        auto found = devices_.find(udid);
-        if (found == devices_.end())
+        auto found = attached_.find(udid);
+        if (found == attached_.end())
             return;
-        device = found->second.get();
-        gone = device->device.replace(unplugged());
+        device = found->second;
+        attached_.erase(found);
     }
-    // Its lockdownd connection goes now; the device itself when the last
-    // file connection on it is closed.
-    gone->markDetached();
-    gone.reset();
+    // Its lockdownd connection goes now; the device itself with the last
+    // hold on its handle and the last file connection on it.
+    device->device->markDetached();
     notify(device, ADNCI_MSG_DISCONNECTED);
+    DeviceHandleTable::release(device);
 }
 
 void UsbSubscription::retryLockedDevices()
 {
-    std::vector<std::pair<am_device *, std::shared_ptr<UsbDevice>>> locked;
+    std::vector<am_device *> locked;
     {
         std::lock_guard lock(mutex_);
-        for (const auto &[udid, device] : devices_) {
-            auto current = device->device.current();
-            if (current->waitingForUnlock())
-                locked.emplace_back(device.get(), std::move(current));
+        for (const auto &[udid, device] : attached_) {
+            if (device->device->waitingForUnlock() && DeviceHandleTable::retain(device) == kSuccess)
+                locked.push_back(device);
         }
     }
     // Unlocked now: reported again as a trust is. The trial session ends at
     // once: the device drops an idle one, and the caller may take a while to
     // start its own.
-    for (const auto &[device, current] : locked) {
-        if (current->connect() != kSuccess || current->startSession() != kSuccess)
-            continue;
-        current->endSession();
-        notify(device, ADNCI_MSG_CONNECTED, current.get());
+    for (am_device *device : locked) {
+        UsbDevice &current = *device->device;
+        if (current.connect() == kSuccess && current.startSession() == kSuccess) {
+            current.endSession();
+            notify(device, ADNCI_MSG_CONNECTED, true);
+        }
+        DeviceHandleTable::release(device);
     }
 }
 
-void UsbSubscription::notify(am_device *device, uint32_t message, const UsbDevice *only)
+void UsbSubscription::notify(am_device *device, uint32_t message, bool onlyIfAttached)
 {
     std::lock_guard order(notifying_);
-    if (only != nullptr && (device->device.current().get() != only || !only->attached()))
+    if (onlyIfAttached && !stillAttached(device))
         return;
     if (!gate_.enter())
         return;
@@ -167,11 +161,24 @@ void UsbSubscription::notify(am_device *device, uint32_t message, const UsbDevic
     gate_.leave();
 }
 
-void UsbSubscription::markAllDetached()
+bool UsbSubscription::stillAttached(am_device *device)
 {
     std::lock_guard lock(mutex_);
-    for (const auto &[udid, device] : devices_)
-        device->device.replace(unplugged())->markDetached();
+    const auto found = attached_.find(device->device->udid());
+    return found != attached_.end() && found->second == device;
+}
+
+void UsbSubscription::releaseAll()
+{
+    std::map<std::string, am_device *> attached;
+    {
+        std::lock_guard lock(mutex_);
+        attached.swap(attached_);
+    }
+    for (const auto &[udid, device] : attached) {
+        device->device->markDetached();
+        DeviceHandleTable::release(device);
+    }
 }
 
 } // namespace devicelib

@@ -18,9 +18,9 @@ namespace devicelib {
 //
 // libimobiledevice keeps one event callback per process, so there is one
 // subscription at a time. Callbacks run on libusbmuxd's monitor thread, or on
-// the thread that retries locked devices; never two at once. Each device
-// (udid) has one handle for the subscription's life: a replug or a trust
-// reports it again, an unplug releases what it holds.
+// the thread that retries locked devices; never two at once. An attached
+// device has one handle (DeviceHandleTable), which a trust or an unlock
+// reports again; the subscription's hold on it goes after its detach.
 class UsbSubscription {
 public:
     // Starts the subscription; devices already attached are reported at once.
@@ -41,17 +41,19 @@ private:
     void attach(const std::string &udid);
     void detach(const std::string &udid);
     void retryLockedDevices();
-    // Sends message for device unless the gate is closed or, when only is
-    // set, the device has been replaced or unplugged since.
-    void notify(am_device *device, uint32_t message, const UsbDevice *only = nullptr);
-    void markAllDetached();
+    // Sends message for device unless the gate is closed or, when
+    // onlyIfAttached, the device has been unplugged since.
+    void notify(am_device *device, uint32_t message, bool onlyIfAttached = false);
+    bool stillAttached(am_device *device);
+    // At the end: every device counts as detached and loses our hold.
+    void releaseAll();
 
     const am_device_notification_callback callback_;
     void *const cookie_;
     CallbackGate gate_;
     std::mutex notifying_; // one notification at a time, in order
-    std::mutex mutex_;     // guards devices_
-    std::map<std::string, std::unique_ptr<am_device>> devices_;
+    std::mutex mutex_;     // guards attached_
+    std::map<std::string, am_device *> attached_; // each with our hold
     PeriodicTask lockedRetry_; // declared last: stopped before the rest goes
 };
 

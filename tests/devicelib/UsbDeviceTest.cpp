@@ -29,6 +29,8 @@ protected:
 
     void SetUp() override
     {
+        // Handles are used after their notification, as the connector does.
+        recorder.retainDevice = library.AMDeviceRetain;
         ASSERT_EQ(library.AMDeviceNotificationSubscribe(&NotificationRecorder::onNotification, 0, 0, &recorder,
                                                         &subscription),
                   0);
@@ -39,6 +41,7 @@ protected:
         if (subscription != nullptr) {
             EXPECT_EQ(library.AMDeviceNotificationUnsubscribe(subscription), 0);
         }
+        recorder.releaseDevices(library.AMDeviceRelease);
     }
 
     // What the connector does with an attached device before it serves

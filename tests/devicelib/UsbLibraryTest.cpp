@@ -46,6 +46,7 @@ TEST_F(UsbLibraryTest, WithoutUsbmuxdSubscriptionsReportNothingAndEnd)
 TEST_F(UsbLibraryTest, DeviceEventsBecomeAttachAndDetach)
 {
     FakeUsbmuxd usbmuxd(folder / "no-usbmuxd");
+    recorder.retainDevice = library.AMDeviceRetain;
     am_device_notification *subscription = nullptr;
     ASSERT_EQ(library.AMDeviceNotificationSubscribe(&NotificationRecorder::onNotification, 0, 0, &recorder, &subscription), 0);
     ASSERT_TRUE(usbmuxd.acceptListener());
@@ -62,12 +63,37 @@ TEST_F(UsbLibraryTest, DeviceEventsBecomeAttachAndDetach)
     usbmuxd.detach(2);
     usbmuxd.detach(1);
     EXPECT_EQ(recorder.nextDetach(), attached);
-    // The handle of the unplugged device now fails at once.
+    // The handle of the unplugged device, still held, now fails at once.
     EXPECT_NE(library.AMDeviceConnect(attached), 0);
-    // Plugged in again: the same handle, so handles do not pile up.
-    usbmuxd.attach(1, "00008030-000A1B2C3D4E5F60", true);
-    EXPECT_EQ(recorder.nextAttach(), attached);
 
     EXPECT_EQ(library.AMDeviceNotificationUnsubscribe(subscription), 0);
     EXPECT_EQ(recorder.pending(), 0u);
+    recorder.releaseDevices(library.AMDeviceRelease);
+}
+
+TEST_F(UsbLibraryTest, HandlesGoWithTheirDetachUnlessRetained)
+{
+    FakeUsbmuxd usbmuxd(folder / "no-usbmuxd");
+    am_device_notification *subscription = nullptr;
+    ASSERT_EQ(library.AMDeviceNotificationSubscribe(&NotificationRecorder::onNotification, 0, 0, &recorder, &subscription), 0);
+    ASSERT_TRUE(usbmuxd.acceptListener());
+    recorder.retainDevice = library.AMDeviceRetain;
+    usbmuxd.attach(1, "00008030-000000000000000A", true);
+    am_device *kept = recorder.nextAttach();
+    recorder.retainDevice = nullptr;
+    usbmuxd.attach(2, "00008030-000000000000000B", true);
+    am_device *dropped = recorder.nextAttach();
+    usbmuxd.detach(1);
+    EXPECT_EQ(recorder.nextDetach(), kept);
+    usbmuxd.detach(2);
+    EXPECT_EQ(recorder.nextDetach(), dropped);
+    // Once the subscription has ended, every hold of the library is gone and
+    // no new handle can take a freed one's place.
+    EXPECT_EQ(library.AMDeviceNotificationUnsubscribe(subscription), 0);
+
+    EXPECT_NE(library.AMDeviceRetain(dropped), 0);
+    EXPECT_NE(library.AMDeviceConnect(kept), 0); // held, still valid, and gone
+    EXPECT_EQ(library.AMDeviceRetain(kept), 0);
+    EXPECT_EQ(library.AMDeviceRelease(kept), 0);
+    recorder.releaseDevices(library.AMDeviceRelease);
 }
