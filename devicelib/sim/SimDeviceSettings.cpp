@@ -80,8 +80,9 @@ SimDeviceSettings SimDeviceSettings::read(const std::filesystem::path &iniFile)
 
 std::string SimDeviceSettings::iniText() const
 {
-    return "[Device]\nModel=" + model + "\nPaired=" + (paired ? "1" : "0") + "\nValidates=" +
-           (validates ? "1" : "0") + "\nSession=" + (session ? "1" : "0") + "\nFileService=" + (fileService ? "1" : "0") + "\nMode=" + nameOf(mode) +
+    auto flag = [](bool value) { return value ? "1" : "0"; };
+    return std::string("[Device]\nModel=") + model + "\nPaired=" + flag(paired) + "\nValidates=" + flag(validates) +
+           "\nSession=" + flag(session) + "\nFileService=" + flag(fileService) + "\nMode=" + nameOf(mode) +
            "\nReadDelayMs=" + std::to_string(readDelayMs) + "\nFailAfterBytes=" + std::to_string(failAfterBytes) +
            "\n";
 }

@@ -123,8 +123,8 @@ TEST_F(Startup, IdlePeersAtTheDescriptorLimitAreDroppedWithoutSpinning)
     ASSERT_EQ(::prlimit(connectorPid(), RLIMIT_NOFILE, &few, nullptr), 0);
 
     // Peers of our own user that send the start of a frame and then nothing.
-    const fs::path endpoints =
-        root / "runtime" / platform::runtimefolder::windowFolderName(channel::kConnectorClass, channel::kConnectorTitle);
+    const fs::path endpoints = root / "runtime" / platform::runtimefolder::windowFolderName(
+                                                      channel::kConnectorClass, channel::kConnectorTitle);
     ASSERT_EQ(std::distance(fs::directory_iterator(endpoints), {}), 1);
     const std::string endpoint = fs::directory_iterator(endpoints)->path().string();
     std::vector<platform::FileDescriptor> idle;

@@ -191,6 +191,7 @@ TEST_P(CategoryQueries, EmptyLibraryHasEmptyLists)
     EXPECT_TRUE(ipad.GetPlaylistNames().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, CategoryQueries, testing::Values("C", "en_US", "de_DE"));
+INSTANTIATE_TEST_SUITE_P(Locales, CategoryQueries, testing::Values("C", "en_US", "de_DE"),
+                         [](const auto &info) { return std::string(info.param); });
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
@@ -80,7 +81,15 @@ INSTANTIATE_TEST_SUITE_P(
                     StringCase{"COLWIDTH", "12", ""},             // empty value is a value
                     StringCase{"Visible", "1", "default"},        // key of another section
                     StringCase{"Other", "1", "other"},
-                    StringCase{"Missing", "1", "default"}));
+                    StringCase{"Missing", "1", "default"}),
+    [](const auto &info) {
+        // Section and key, other bytes as "_": "Visible__Commented" for ";Commented".
+        std::string name = std::string(info.param.section) + "_" + info.param.key;
+        for (char &c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
 
 struct IntegerCase {
     const char *key;
@@ -106,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProfileFileInteger,
                                          IntegerCase{"10", 80}, // out of range
                                          IntegerCase{"11", -1}, // a 32-bit pattern
                                          IntegerCase{"12", 80}, IntegerCase{"13", 80}, IntegerCase{"14", 80},
-                                         IntegerCase{"99", 80}));
+                                         IntegerCase{"99", 80}),
+                         [](const auto &info) { return std::string("Key") + info.param.key; });
 
 TEST(ProfileFile, KeysInFileOrderAsSpelled)
 {
