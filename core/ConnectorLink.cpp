@@ -44,15 +44,16 @@ platform::WindowHandle ConnectorLink::FindConnector(const std::string &programDi
     if (ConnectorHandle == 0)
         ConnectorHandle = platform::findWindow(channel::kConnectorClass, channel::kConnectorTitle);
     if (ConnectorHandle == 0) {
-        startConnector(programDir, {});
+        startConnector(programDir, {}, ConnectorStreams);
         ConnectorHandle = platform::findWindow(channel::kConnectorClass, channel::kConnectorTitle);
     }
     return ConnectorHandle;
 }
 
-bool ConnectorLink::startConnector(const std::string &programDir, const std::string &workingFolder)
+bool ConnectorLink::startConnector(const std::string &programDir, const std::string &workingFolder,
+                                   platform::ChildStreams streams)
 {
-    return platform::startProcess(programDir + "corvisklink", workingFolder);
+    return platform::startProcess(programDir + "corvisklink", workingFolder, streams);
 }
 
 bool ConnectorLink::send(platform::WindowHandle target, std::string_view bytes) const

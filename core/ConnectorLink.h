@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ProcessStarter.h"
 #include "platform/WindowMessages.h"
 
 class QSocketNotifier;
@@ -51,7 +52,12 @@ public:
 
     // Starts programDir + "corvisklink" with the given working folder (empty:
     // ours). False when it could not be started.
-    static bool startConnector(const std::string &programDir, const std::string &workingFolder);
+    static bool startConnector(const std::string &programDir, const std::string &workingFolder,
+                               platform::ChildStreams streams = platform::ChildStreams::Inherit);
+    // What the connectors that FindConnector starts get as standard streams:
+    // a command whose output is read by others keeps the connector's trace
+    // out of it.
+    platform::ChildStreams ConnectorStreams = platform::ChildStreams::Inherit;
 
     // Sends bytes as WM_COPYDATA to window, with our endpoint as wParam.
     // False when the window is gone. Messages to us are served meanwhile.

@@ -1,5 +1,6 @@
 #include "LibraryDump.h"
 
+#include "TabFields.h"
 #include "platform/LocalText.h"
 
 void WriteLibraryDump(const TiPad &ipad, std::ostream &out)
@@ -28,20 +29,4 @@ void WriteLibraryDump(const TiPad &ipad, std::ostream &out)
         line += '\n';
         out << line;
     }
-}
-
-std::string EscapeField(std::string_view text)
-{
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '\\': escaped += "\\\\"; break;
-        case '\t': escaped += "\\t"; break;
-        case '\n': escaped += "\\n"; break;
-        case '\r': escaped += "\\r"; break;
-        default: escaped += c;
-        }
-    }
-    return escaped;
 }

@@ -14,5 +14,3 @@
 // Runs on the thread that owns ipad; writes to out, which the caller owns.
 void WriteLibraryDump(const TiPad &ipad, std::ostream &out);
 
-// A field with backslash, tab, newline and carriage return escaped.
-std::string EscapeField(std::string_view text);
