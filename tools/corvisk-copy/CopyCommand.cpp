@@ -148,7 +148,7 @@ void TCopyCommand::EndRequested()
     }
     StopRequested = true;
     Progress.Clear();
-    Say("stopping: the song being copied is removed (press Ctrl+C again to leave at once)");
+    Say("stopping; the song being copied is removed (Ctrl+C again leaves at once)");
     if (!CopyRun.Terminate()) {
         Say("the connector is gone; stopped");
         Finish(csNotAllCopied);
