@@ -276,10 +276,10 @@ TEST_F(CorviskCopyTest, NoIPadWithinTheWaitEndsWithStatus3)
 
 TEST_F(CorviskCopyTest, UnpluggedMidRunReportsTheRestLost)
 {
-    plugIn({{1000, "One", "", testsupport::patternBytes(4 << 20, 1)},
+    plugIn({{1000, "One", "", testsupport::patternBytes(8 << 20, 1)},
             {1001, "Two", "", testsupport::patternBytes(100, 2)},
             {1002, "Three", "", testsupport::patternBytes(100, 3)}},
-           {}, 100);
+           {}, 150);
     start({out()});
     ASSERT_TRUE(waitForFile(out("One.mp3")));
     ASSERT_TRUE(writer.unplug(kSerial));
@@ -293,9 +293,9 @@ TEST_F(CorviskCopyTest, UnpluggedMidRunReportsTheRestLost)
 
 TEST_F(CorviskCopyTest, InterruptDuringASlowCopyRemovesThePartialFileAndReportsTerminated)
 {
-    plugIn({{1000, "One", "", testsupport::patternBytes(4 << 20, 1)},
+    plugIn({{1000, "One", "", testsupport::patternBytes(8 << 20, 1)},
             {1001, "Two", "", testsupport::patternBytes(100, 2)}},
-           {}, 100);
+           {}, 150);
     start({out()});
     ASSERT_TRUE(waitForFile(out("One.mp3")));
     ::kill(static_cast<pid_t>(program.processId()), SIGINT);
