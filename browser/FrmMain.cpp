@@ -8,7 +8,6 @@
 #include <QWindow>
 
 #include <exception>
-#include <filesystem>
 
 #include "DialogHooks.h"
 #include "MainWindowLayout.h"
@@ -25,6 +24,7 @@
 #include "controls/TsPanel.h"
 #include "core/DeviceSupport.h"
 #include "core/Diagnostics.h"
+#include "core/LibraryLoad.h"
 #include "platform/LocalText.h"
 
 namespace {
@@ -296,28 +296,12 @@ void TFormMain::DatabaseCopied(bool compressed)
     if (!iPad)
         return; // the window is closing
     LibraryLoaded = true;
-    const std::filesystem::path copy = ProgramDir + (compressed ? "icdba.ant" : "idba.ant");
     QElapsedTimer clock;
     clock.start();
-    std::error_code error;
-    if (std::filesystem::file_size(copy, error) == 0 || error) {
-        // The connector removes the old copies before it fetches, so a
-        // missing copy means this fetch failed: show no songs rather than
-        // the previous device's.
-        iPad = std::make_unique<TiPad>();
-        iPad->SetDataFolder(ProgramDir);
-    } else {
-        try {
-            if (compressed)
-                iPad->LoadCompressedDatabase();
-            else
-                iPad->LoadDatabase();
-        } catch (const std::exception &failure) {
-            TLogClass::WriteLog(logEntry(compressed ? "LoadCompressedDatabase:" : "LoadDatabase:", failure));
-            iPad = std::make_unique<TiPad>();
-            iPad->SetDataFolder(ProgramDir);
-        }
-    }
+    std::string failure;
+    iPad = core::LoadDatabaseCopy(ProgramDir, compressed, failure);
+    if (!failure.empty())
+        TLogClass::WriteLog(failure);
     qCDebug(lcTiming) << (compressed ? "load icdba.ant:" : "load idba.ant:") << iPad->GetSongCount() << "songs in"
                       << clock.elapsed() << "ms";
     DisPlaySongs(sfAll);

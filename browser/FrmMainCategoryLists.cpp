@@ -203,10 +203,7 @@ void TFormMain::DisPlayOther()
         if (!iPad)
             return;
         for (const TCategory category : kCategories) {
-            const std::vector<std::string> entries = category == TCategory::Artist   ? iPad->GetArtists()
-                                                     : category == TCategory::Album  ? iPad->GetAlbums()
-                                                     : category == TCategory::Playlist ? iPad->GetPlaylistNames()
-                                                                                       : iPad->GetFileTypes();
+            const std::vector<std::string> entries = library::CategoryEntries(*iPad, category);
             TITunesStringGrid *list = CategoryParts(category).list;
             list->BeginUpdate();
             list->ClearCells();

@@ -53,7 +53,8 @@ platform::WindowHandle ConnectorLink::FindConnector(const std::string &programDi
 
 bool ConnectorLink::startConnector(const std::string &programDir, const std::string &workingFolder)
 {
-    platform::StartedProcess connector = platform::startProcess(programDir + "corvisklink", workingFolder);
+    platform::StartedProcess connector =
+        platform::startProcess(programDir + "corvisklink", workingFolder, ConnectorStreams);
     if (!connector)
         return false;
     started_.push_back(std::move(connector));

@@ -55,6 +55,9 @@ public:
     // ours). False when it could not be started. The stop waits for every
     // connector started here.
     bool startConnector(const std::string &programDir, const std::string &workingFolder);
+    // What the connectors started here get as standard streams: a command
+    // whose output is read by others keeps the connector's trace out of it.
+    platform::ChildStreams ConnectorStreams = platform::ChildStreams::Inherit;
 
     // Sends bytes as WM_COPYDATA to window, with our endpoint as wParam.
     // False when the window is gone. Messages to us are served meanwhile.

@@ -172,6 +172,17 @@ std::vector<std::int32_t> ListedSongs(std::span<const TSong> songs, TSongFilterK
     return {};
 }
 
+std::vector<std::string> CategoryEntries(const TiPad &ipad, TCategory category)
+{
+    switch (category) {
+    case TCategory::Artist: return ipad.GetArtists();
+    case TCategory::Album: return ipad.GetAlbums();
+    case TCategory::Playlist: return ipad.GetPlaylistNames();
+    case TCategory::FileType: return ipad.GetFileTypes();
+    }
+    return {};
+}
+
 std::optional<TSongChoice> ChoiceOfMarkedEntries(const TiPad &ipad, TCategory category, bool allRowMarked,
                                                  const std::vector<std::string> &markedEntries)
 {

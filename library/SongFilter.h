@@ -38,6 +38,10 @@ namespace library {
 std::vector<std::int32_t> ListedSongs(std::span<const TSong> songs, TSongFilterKind kind,
                                       std::span<const std::string> list);
 
+// The entries of a category list, as the list shows them (without its "All"
+// row): the library's artists, albums, playlist names or file types.
+std::vector<std::string> CategoryEntries(const TiPad &ipad, TCategory category);
+
 // What marking entries of a category list asks the grid to show.
 struct TSongChoice {
     TSongFilterKind kind = sfClear;

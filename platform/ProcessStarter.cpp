@@ -1,6 +1,7 @@
 #include "ProcessStarter.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -9,7 +10,7 @@ extern char **environ;
 
 namespace platform {
 
-StartedProcess startProcess(const std::string &program, const std::string &workingFolder)
+StartedProcess startProcess(const std::string &program, const std::string &workingFolder, ChildStreams streams)
 {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
@@ -21,6 +22,11 @@ StartedProcess startProcess(const std::string &program, const std::string &worki
     }
 
     bool ok = workingFolder.empty() || ::posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str()) == 0;
+    if (streams == ChildStreams::Discard) {
+        ok = ok && ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0) == 0;
+        for (const int descriptor : {1, 2})
+            ok = ok && ::posix_spawn_file_actions_addopen(&actions, descriptor, "/dev/null", O_WRONLY, 0) == 0;
+    }
     sigset_t none, all;
     sigemptyset(&none);
     sigfillset(&all);

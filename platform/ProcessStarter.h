@@ -26,7 +26,10 @@ private:
 // streams, no other descriptors (ours are all close-on-exec) and default
 // signal handling. A thread of ours reaps it when it ends, so it never
 // lingers as a zombie. Returns a false StartedProcess when it could not be
-// started. Thread-safe.
-StartedProcess startProcess(const std::string &program, const std::string &workingFolder);
+// started. Thread-safe. With Discard its standard streams are /dev/null
+// instead, so it neither writes into our output nor keeps our pipes open.
+enum class ChildStreams { Inherit, Discard };
+StartedProcess startProcess(const std::string &program, const std::string &workingFolder,
+                            ChildStreams streams = ChildStreams::Inherit);
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "LibraryDump.h"
 
+#include "TabFields.h"
 #include "platform/LocalText.h"
 
 #include <charconv>
@@ -66,23 +67,5 @@ void WriteLibraryDump(const TiPad &ipad, std::ostream &out)
             writer.number(playlist.Items[j]);
         }
         writer.endLine();
-    }
-}
-
-void AppendEscaped(std::string &out, std::string_view text)
-{
-    // Plain runs are copied whole; only the four special characters are rewritten.
-    for (;;) {
-        const std::size_t special = text.find_first_of("\\\t\n\r");
-        out.append(text.substr(0, special));
-        if (special == std::string_view::npos)
-            return;
-        switch (text[special]) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        default: out += "\\r"; break;
-        }
-        text.remove_prefix(special + 1);
     }
 }

@@ -3,8 +3,6 @@
 #include "library/iPadcomponent.h"
 
 #include <ostream>
-#include <string>
-#include <string_view>
 
 // The text form of a loaded library: one line per song in library order
 // (SongId, Title, Location, Album, Artist, Genre, FileType, Comment,
@@ -14,6 +12,3 @@
 // Written to out in blocks of a megabyte. Runs on the thread that owns
 // ipad; out belongs to the caller.
 void WriteLibraryDump(const TiPad &ipad, std::ostream &out);
-
-// Appends text to out with backslash, tab, newline and carriage return escaped.
-void AppendEscaped(std::string &out, std::string_view text);

@@ -1,0 +1,328 @@
+#include <QProcess>
+
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "SimDeviceWriter.h"
+#include "channel/Channel.h"
+#include "platform/LocalText.h"
+#include "platform/WindowMessages.h"
+#include "support/DatabaseBuilder.h"
+#include "support/FileBytes.h"
+#include "support/TempFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char *kSerial = "ipad-1";
+constexpr int kPatienceMs = 60000;
+
+struct Song {
+    std::int32_t id;
+    std::string title;
+    std::string artist;
+    std::string bytes;
+};
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Lines of a text, without their line feeds.
+std::vector<std::string> Lines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+// The first field of each line.
+std::vector<std::string> Ids(const std::string &text)
+{
+    std::vector<std::string> ids;
+    for (const std::string &line : Lines(text))
+        ids.push_back(line.substr(0, line.find('\t')));
+    return ids;
+}
+
+// corvisk-copy in a program folder of its own beside the real connector and
+// the simulated device library; its channel in a runtime folder of this test.
+class CorviskCopyTest : public testing::Test {
+protected:
+    CorviskCopyTest() : programFolder(root / "program"), outFolder(root / "out"), writer(programFolder) {}
+
+    void SetUp() override
+    {
+        fs::create_directories(programFolder / "devices");
+        fs::create_directories(root / "runtime");
+        fs::permissions(root / "runtime", fs::perms::owner_all);
+        for (const auto &[from, name] : {std::pair{COPY_PROGRAM, "corvisk-copy"}, {CONNECTOR_PROGRAM, "corvisklink"},
+                                         {SIM_DEVICE_LIBRARY, "libcorviskdevice.so"}})
+            fs::copy_file(from, programFolder / name);
+        ::setenv("CORVISK_RUNTIME_DIR", (root / "runtime").c_str(), 1);
+    }
+
+    void TearDown() override
+    {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished();
+        }
+        ::unsetenv("CORVISK_RUNTIME_DIR");
+    }
+
+    static std::string location(std::size_t index)
+    {
+        return ":iTunes_Control:Music:F00:S" + std::to_string(index) + ".mp3";
+    }
+
+    // Plugs in an iPad holding these songs and playlists.
+    void plugIn(const std::vector<Song> &deviceSongs, const std::vector<testsupport::PlaylistSpec> &playlists = {},
+                int readDelayMs = 0)
+    {
+        songs = deviceSongs;
+        testsupport::LibrarySpec library;
+        for (std::size_t i = 0; i < songs.size(); ++i) {
+            library.songs.push_back({.id = songs[i].id,
+                                     .title = platform::localToUtf16(songs[i].title),
+                                     .location = platform::localToUtf16(location(i)),
+                                     .artist = platform::localToUtf16(songs[i].artist)});
+            ASSERT_TRUE(writer.writeFile(kSerial, "/iTunes_Control/Music/F00/S" + std::to_string(i) + ".mp3",
+                                         songs[i].bytes));
+        }
+        library.playlists = playlists;
+        const auto database = testsupport::plainDatabase(library);
+        ASSERT_TRUE(writer.writeFile(kSerial, "/iTunes_Control/iTunes/iTunesDB",
+                                     std::string(database.begin(), database.end())));
+        devicelib::SimDeviceSettings settings;
+        settings.model = "iPad8,1";
+        settings.readDelayMs = readDelayMs;
+        ASSERT_TRUE(writer.plugIn(kSerial, settings));
+    }
+
+    void start(const QStringList &arguments)
+    {
+        program.setWorkingDirectory(QString::fromStdString(root.path().string()));
+        program.start(QString::fromStdString((programFolder / "corvisk-copy").string()), arguments);
+        ASSERT_TRUE(program.waitForStarted());
+    }
+
+    Outcome finish()
+    {
+        Outcome outcome;
+        EXPECT_TRUE(program.waitForFinished(kPatienceMs));
+        outcome.status = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+        outcome.out = program.readAllStandardOutput().toStdString();
+        outcome.err = program.readAllStandardError().toStdString();
+        return outcome;
+    }
+
+    Outcome run(const QStringList &arguments)
+    {
+        start(arguments);
+        return finish();
+    }
+
+    // Waits until the file exists; false after a minute.
+    static bool waitForFile(const fs::path &file)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+        while (!fs::exists(file)) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
+    QString out() const { return QString::fromStdString(outFolder.string()); }
+    std::string out(const std::string &name) const { return (outFolder / name).string(); }
+
+    testsupport::TempFolder root;
+    const fs::path programFolder;
+    const fs::path outFolder;
+    devicelib::SimDeviceWriter writer;
+    std::vector<Song> songs;
+    QProcess program;
+};
+
+TEST_F(CorviskCopyTest, WholeLibraryLandsByteIdenticalInFilesNamedAsTheWindowNamesThem)
+{
+    plugIn({{1000, "Yesterday", "", testsupport::patternBytes(200000, 1)},
+            {1001, "Yesterday", "", testsupport::patternBytes(1500000, 2)},
+            {1002, "Let It Be?", "", testsupport::patternBytes(300, 3)},
+            {1003, "Tab\tand \\ back", "", testsupport::patternBytes(10, 4)}});
+    const Outcome outcome = run({out()});
+
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    const std::vector<std::string> files = {out("Yesterday.mp3"), out("Yesterday(1).mp3"), out("Let It Be.mp3"),
+                                            out("Tab\tand  back.mp3")};
+    for (std::size_t i = 0; i < files.size(); ++i)
+        EXPECT_TRUE(testsupport::fileHolds(files[i], songs[i].bytes));
+    EXPECT_EQ(outcome.out, "Yesterday\t" + files[0] + "\nYesterday\t" + files[1] + "\nLet It Be?\t" + files[2] +
+                               "\nTab\\tand \\\\ back\t" + out("Tab\\tand  back.mp3") + "\n");
+    // Not a terminal: one progress line per song, then the summary.
+    const std::vector<std::string> progress = Lines(outcome.err);
+    ASSERT_GE(progress.size(), 5u) << outcome.err;
+    EXPECT_TRUE(progress[progress.size() - 5].starts_with("[1/4] Yesterday: 200.0 kB at ")) << outcome.err;
+    EXPECT_EQ(progress.back(), "Copy Finished: 4 of 4 songs copied.");
+}
+
+// The choice options, listed: the same songs, in the same order, as the
+// window's lists and search box choose.
+struct ChoiceCase {
+    const char *name;
+    QStringList arguments;
+    std::vector<std::string> ids;
+};
+
+void PrintTo(const ChoiceCase &choice, std::ostream *out)
+{
+    *out << choice.name;
+}
+
+class CorviskCopyChoiceTest : public CorviskCopyTest, public testing::WithParamInterface<ChoiceCase> {};
+
+TEST_P(CorviskCopyChoiceTest, ListsTheChosenSongsInLibraryOrder)
+{
+    plugIn({{1000, "Let It Be", "Beatles", "a"},
+            {1001, "Be My Baby", "Ronettes", "b"},
+            {1002, "Let Me Be", "Nordlys", "c"},
+            {1003, "Help", "beatles", "d"}},
+           {{u"Mix", {1002, 1000, 1002}}, {u"mix", {1003}}});
+    const Outcome outcome = run(QStringList{"--list"} + GetParam().arguments);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(Ids(outcome.out), GetParam().ids) << outcome.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, CorviskCopyChoiceTest,
+    testing::Values(ChoiceCase{"Everything", {}, {"1000", "1001", "1002", "1003"}},
+                    ChoiceCase{"TwoArtistsOfDifferentCase", {"--artist", "NORDLYS", "--artist", "ronettes"},
+                               {"1001", "1002"}},
+                    ChoiceCase{"ArtistTakesEveryCaseOfItsName", {"--artist", "Beatles"}, {"1000", "1003"}},
+                    // A playlist listing a song twice gives it once; names equal but for case mark both playlists.
+                    ChoiceCase{"PlaylistWithASongTwice", {"--playlist", "MIX"}, {"1000", "1002", "1003"}},
+                    ChoiceCase{"SearchWithTwoWords", {"--search", "Let Be"}, {"1000", "1002"}},
+                    ChoiceCase{"SearchKeepsLetterCase", {"--search", "let"}, {}}),
+    [](const testing::TestParamInfo<ChoiceCase> &info) { return std::string(info.param.name); });
+
+TEST_F(CorviskCopyTest, ListLineHoldsIdTitleArtistAlbumFileTypeAndLocation)
+{
+    plugIn({{1000, "Let It Be", "Beatles", "a"}});
+    const Outcome outcome = run({"--list"});
+    EXPECT_EQ(outcome.out, "1000\tLet It Be\tBeatles\t\t\t" + location(0) + "\n");
+}
+
+// Choices refused with exit status 2 and a message that helps.
+struct RefusalCase {
+    const char *name;
+    QStringList arguments;
+    std::vector<std::string> said; // in the message, in this order
+};
+
+void PrintTo(const RefusalCase &refusal, std::ostream *out)
+{
+    *out << refusal.name;
+}
+
+class CorviskCopyRefusalTest : public CorviskCopyTest, public testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(CorviskCopyRefusalTest, RefusesWithStatus2)
+{
+    plugIn({{1000, "Let It Be", "Beatles", "a"}, {1001, "Help", "Nordlys", "b"}, {1002, "Heal", "Nord", "c"}});
+    const Outcome outcome = run(GetParam().arguments);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.out, "");
+    std::size_t at = 0;
+    for (const std::string &text : GetParam().said) {
+        at = outcome.err.find(text, at);
+        EXPECT_NE(at, std::string::npos) << "\"" << text << "\" missing from:\n" << outcome.err;
+    }
+    EXPECT_FALSE(fs::exists(root / "dest"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, CorviskCopyRefusalTest,
+    testing::Values(
+        RefusalCase{"SearchTheBoxIgnores", {"--search", "Let  ", "dest"}, {"--search \"Let  \" is not searched"}},
+        RefusalCase{"NameThatMatchesNothing",
+                    {"--artist", "nordlis", "dest"},
+                    {"the iPad has no artist \"nordlis\"", "Nordlys", "Nord"}},
+        RefusalCase{"TwoLists", {"--artist", "Beatles", "--album", "Help", "dest"}, {"cannot be combined"}},
+        RefusalCase{"NoFolder", {"--artist", "Beatles"}, {"name the folder to copy into"}}),
+    [](const testing::TestParamInfo<RefusalCase> &info) { return std::string(info.param.name); });
+
+TEST_F(CorviskCopyTest, NoIPadWithinTheWaitEndsWithStatus3)
+{
+    const Outcome outcome = run({"--wait", "1", out()});
+    EXPECT_EQ(outcome.status, 3);
+    EXPECT_NE(outcome.err.find("no iPad found within 1 second"), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_FALSE(fs::exists(outFolder));
+}
+
+TEST_F(CorviskCopyTest, UnpluggedMidRunReportsTheRestLost)
+{
+    plugIn({{1000, "One", "", testsupport::patternBytes(8 << 20, 1)},
+            {1001, "Two", "", testsupport::patternBytes(100, 2)},
+            {1002, "Three", "", testsupport::patternBytes(100, 3)}},
+           {}, 150);
+    start({out()});
+    ASSERT_TRUE(waitForFile(out("One.mp3")));
+    ASSERT_TRUE(writer.unplug(kSerial));
+    const Outcome outcome = finish();
+
+    EXPECT_EQ(outcome.status, 1) << outcome.err;
+    EXPECT_EQ(outcome.out,
+              "One\tLost iPad Connection.\nTwo\tLost iPad Connection.\nThree\tLost iPad Connection.\n");
+    EXPECT_NE(outcome.err.find("Lost iPad Connection: 0 of 3 songs copied."), std::string::npos) << outcome.err;
+}
+
+TEST_F(CorviskCopyTest, InterruptDuringASlowCopyRemovesThePartialFileAndReportsTerminated)
+{
+    plugIn({{1000, "One", "", testsupport::patternBytes(8 << 20, 1)},
+            {1001, "Two", "", testsupport::patternBytes(100, 2)}},
+           {}, 150);
+    start({out()});
+    ASSERT_TRUE(waitForFile(out("One.mp3")));
+    ::kill(static_cast<pid_t>(program.processId()), SIGINT);
+    const Outcome outcome = finish();
+
+    EXPECT_EQ(outcome.status, 1) << outcome.err;
+    EXPECT_EQ(outcome.out, "One\tCopy Terminated\nTwo\tCopy Terminated\n");
+    EXPECT_TRUE(fs::is_empty(outFolder));
+    EXPECT_NE(outcome.err.find("Copy Terminated: 0 of 2 songs copied."), std::string::npos) << outcome.err;
+    // The connector went with it.
+    EXPECT_EQ(platform::findWindow(channel::kConnectorClass, channel::kConnectorTitle), 0u);
+}
+
+TEST_F(CorviskCopyTest, MainWindowOpenEndsWithStatus4)
+{
+    plugIn({{1000, "One", "", "a"}});
+    const platform::WindowHandle window = platform::registerWindow(
+        channel::kMainWindowClass, channel::kMainWindowTitle,
+        [](platform::WindowHandle, std::uint32_t, std::uintptr_t, std::intptr_t) -> std::intptr_t { return 0; });
+    ASSERT_NE(window, 0u);
+    const Outcome outcome = run({out()});
+    platform::destroyWindow(window);
+
+    EXPECT_EQ(outcome.status, 4);
+    EXPECT_NE(outcome.err.find("window"), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_FALSE(fs::exists(outFolder));
+}
+
+} // namespace

@@ -1,0 +1,309 @@
+#include "CopyCommand.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QString>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+
+#include "TabFields.h"
+#include "browser/SiteAddresses.h"
+#include "channel/Channel.h"
+#include "core/CopyNaming.h"
+#include "core/DeviceSupport.h"
+#include "core/LibraryLoad.h"
+#include "core/TMessageThread.h"
+#include "platform/LocalText.h"
+#include "platform/TerminationSignals.h"
+#include "SongChoice.h"
+
+namespace {
+
+// How long the connector may take to end (it finishes a copy in progress).
+constexpr std::chrono::seconds kStopLimit{30};
+constexpr std::chrono::seconds kThreadLimit{10};
+constexpr std::chrono::milliseconds kProgressInterval{250};
+constexpr std::chrono::milliseconds kPatienceBeforeWaitNotice{1000};
+
+void Say(const std::string &message)
+{
+    std::cerr << "corvisk-copy: " << message << std::endl;
+}
+
+// The title as the song grid shows it, and the copy-out takes it.
+std::string TitleOf(const TSong &song)
+{
+    return QString::fromStdU16String(song.Title).toStdString();
+}
+
+} // namespace
+
+TCopyCommand::TCopyCommand(TCopyOptions options, std::string programDir)
+    : Options(std::move(options)), ProgramDir(std::move(programDir)), Progress(stderr, ::isatty(STDERR_FILENO) == 1)
+{
+    WaitTimer.setSingleShot(true);
+    connect(&WaitTimer, &QTimer::timeout, this, &TCopyCommand::WaitExpired);
+    ProgressTimer.setInterval(kProgressInterval);
+    connect(&ProgressTimer, &QTimer::timeout, this, [this] { Progress.Tick(); });
+}
+
+TCopyCommand::~TCopyCommand() = default;
+
+int TCopyCommand::Exec()
+{
+    if (!deviceSupportPresent(ProgramDir)) {
+        Say(kDeviceSupportMissing);
+        return csNoIPad;
+    }
+    // Both would answer to the main window's name, and the connector talks
+    // to the one it found first.
+    if (platform::findWindow(channel::kMainWindowClass, channel::kMainWindowTitle) != 0) {
+        Say("the Olvarn Corvisk window (or another corvisk-copy) is open; close it first, or copy from the window");
+        return csWindowOpen;
+    }
+    // A connector left over from a program that did not stop it looks for
+    // its main window only when it starts, so it would never answer us.
+    if (platform::findWindow(channel::kConnectorClass, channel::kConnectorTitle) != 0 &&
+        !ConnectorLink::stopConnector(kStopLimit)) {
+        Say("a connector left over from before does not end; end corvisklink and try again");
+        return csNoIPad;
+    }
+
+    const int endRequestDescriptor = platform::terminationSignalDescriptor();
+    if (endRequestDescriptor >= 0) {
+        EndRequests = std::make_unique<QSocketNotifier>(endRequestDescriptor, QSocketNotifier::Read);
+        connect(EndRequests.get(), &QSocketNotifier::activated, this, [this] {
+            if (platform::takeTerminationSignals())
+                EndRequested();
+        });
+    }
+    // The endpoint must exist before the connector starts: the connector
+    // looks the main window up once, at its start.
+    if (!Link.open(channel::kMainWindowClass, channel::kMainWindowTitle,
+                   [this](std::uint32_t message, std::uintptr_t, std::intptr_t lParam) -> std::intptr_t {
+                       if (message == channel::kCopyDataMessage)
+                           dispatchConnectorMessage(*this, lParam);
+                       return 0;
+                   })) {
+        Say("cannot open the channel to the connector");
+        return csNoIPad;
+    }
+    Link.ConnectorStreams = platform::ChildStreams::Discard;
+    Link.FindConnector(ProgramDir);
+    WaitTimer.start(std::chrono::seconds(Options.waitSeconds));
+    // Said only when the iPad does not answer at once.
+    QTimer::singleShot(kPatienceBeforeWaitNotice, this, [this] {
+        if (!DeviceSeen && !Finished)
+            std::cerr << "Waiting for an iPad..." << std::endl;
+    });
+
+    QCoreApplication::exec();
+
+    // As the window does when it closes: stop messages until no connector is
+    // left; replies that arrive meanwhile are served and find us finished.
+    if (!ConnectorLink::stopConnector(kStopLimit))
+        Say("the connector did not end in time");
+    core::TMessageThread::WaitForAll(kThreadLimit);
+    return Status;
+}
+
+void TCopyCommand::Finish(int status)
+{
+    if (Finished)
+        return;
+    Finished = true;
+    Status = status;
+    WaitTimer.stop();
+    ProgressTimer.stop();
+    QCoreApplication::exit(status);
+}
+
+void TCopyCommand::WaitExpired()
+{
+    if (LibraryLoaded || Finished)
+        return;
+    const std::string seconds = std::to_string(Options.waitSeconds) + (Options.waitSeconds == 1 ? " second" : " seconds");
+    Say(DeviceSeen ? "the iPad's music library was not read within " + seconds
+                   : "no iPad found within " + seconds + "; is it plugged in and unlocked?");
+    Finish(csNoIPad);
+}
+
+void TCopyCommand::EndRequested()
+{
+    if (Finished)
+        return;
+    // A second request leaves at once: the signals take their default action.
+    for (const int number : {SIGINT, SIGTERM, SIGHUP})
+        ::signal(number, SIG_DFL);
+    if (!CopyRun.CopyInProgress()) {
+        Progress.Clear();
+        Say("stopped before copying");
+        Finish(csNotAllCopied);
+        return;
+    }
+    StopRequested = true;
+    Progress.Clear();
+    Say("stopping; the song being copied is removed (Ctrl+C again leaves at once)");
+    if (!CopyRun.Terminate()) {
+        Say("the connector is gone; stopped");
+        Finish(csNotAllCopied);
+    }
+}
+
+void TCopyCommand::DeviceConnected()
+{
+    DeviceSeen = true;
+    if (!LibraryLoaded && !Finished)
+        std::cerr << "iPad connected, reading data..." << std::endl;
+}
+
+void TCopyCommand::DatabaseCopied(bool compressed)
+{
+    // Only the first library counts: a device plugged in later changes
+    // nothing of a run that has begun.
+    if (LibraryLoaded || Finished)
+        return;
+    LibraryLoaded = true;
+    std::string failure;
+    iPad = core::LoadDatabaseCopy(ProgramDir, compressed, failure);
+    if (!failure.empty()) {
+        Say("the iPad's music library cannot be read (" + failure + ")");
+        Finish(csNoIPad);
+        return;
+    }
+    // Out of the connector's send, so that it is free again.
+    QMetaObject::invokeMethod(this, &TCopyCommand::UseLibrary, Qt::QueuedConnection);
+}
+
+void TCopyCommand::UseLibrary()
+{
+    if (Finished)
+        return;
+    WaitTimer.stop();
+    auto choice = ChooseSongs(*iPad, Options);
+    if (const std::string *refusal = std::get_if<std::string>(&choice)) {
+        Say(*refusal);
+        Finish(csUsage);
+        return;
+    }
+    const auto &chosen = std::get<std::vector<std::int32_t>>(choice);
+    if (Options.list) {
+        ListSongs(chosen);
+        Finish(csAllCopied);
+        return;
+    }
+    if (chosen.empty()) {
+        Say(iPad->GetSongCount() == 0 ? "the iPad holds no songs; nothing copied" : "no song chosen; nothing copied");
+        Finish(csAllCopied);
+        return;
+    }
+    StartCopy(chosen);
+}
+
+void TCopyCommand::ListSongs(const std::vector<std::int32_t> &chosen) const
+{
+    const std::span<const TSong> songs = iPad->GetSongs();
+    std::string line;
+    for (const std::int32_t index : chosen) {
+        const TSong &song = songs[static_cast<std::size_t>(index)];
+        line = std::to_string(song.SongId);
+        for (const std::u16string *field : {&song.Title, &song.Artist, &song.Album, &song.FileType, &song.Location}) {
+            line += '\t';
+            line += EscapeField(platform::utf16ToLocal(*field));
+        }
+        line += '\n';
+        std::cout << line;
+    }
+    std::cout.flush();
+}
+
+void TCopyCommand::StartCopy(const std::vector<std::int32_t> &chosen)
+{
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::absolute(Options.destination, error);
+    if (!error)
+        std::filesystem::create_directories(folder, error);
+    if (error || !std::filesystem::is_directory(folder)) {
+        Say("cannot copy into \"" + Options.destination + "\": " +
+            (error ? error.message() : std::string("it is not a folder")));
+        Finish(csUsage);
+        return;
+    }
+    const std::string folderText = folder.lexically_normal().string();
+    const std::span<const TSong> songs = iPad->GetSongs();
+    CopyRun.EmptyQueue();
+    for (const std::int32_t index : chosen) {
+        const TSong &song = songs[static_cast<std::size_t>(index)];
+        CopyRun.QueueSong(song, TitleOf(song), folderText);
+    }
+    if (Progress.IsTerminal())
+        ProgressTimer.start();
+    CopyRun.Start();
+}
+
+platform::WindowHandle TCopyCommand::FindConnector()
+{
+    return Link.FindConnector(ProgramDir);
+}
+
+platform::WindowHandle TCopyCommand::OwnWindow() const
+{
+    return Link.window();
+}
+
+void TCopyCommand::CopyServed()
+{
+    CopyRun.OnCopyServed(LibraryLoaded);
+}
+
+void TCopyCommand::CopyTerminated()
+{
+    CopyRun.OnCopyTerminated();
+}
+
+void TCopyCommand::DeviceDetached()
+{
+    CopyRun.OnDeviceDetached();
+}
+
+void TCopyCommand::SongRequested(int index)
+{
+    const auto entry = static_cast<std::size_t>(index);
+    Progress.SongRequested(index, static_cast<int>(CopyRun.SourcePaths().size()), CopyRun.SongTitles()[entry],
+                           CopyRun.TargetPaths()[entry]);
+}
+
+void TCopyCommand::SongAnswered(int index, core::TCopyOutcome outcome)
+{
+    const auto entry = static_cast<std::size_t>(index);
+    Progress.SongAnswered(index, CopyRun.SongTitles()[entry], outcome, CopyRun.TargetPaths()[entry]);
+}
+
+void TCopyCommand::RunEnded(core::TCopyRunEnd end)
+{
+    Progress.Clear();
+    const std::vector<std::string> &titles = CopyRun.SongTitles();
+    const std::vector<std::string> &results = CopyRun.TargetPaths();
+    std::size_t copied = 0;
+    std::string report;
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        const bool notCopied = results[i] == core::kCopyTerminatedText || results[i] == core::kLostConnectionText ||
+                               results[i] == core::kCopyFailedText;
+        copied += !notCopied;
+        report += EscapeField(titles[i]) + '\t' + EscapeField(results[i]) + '\n';
+    }
+    std::cout << report;
+    std::cout.flush();
+
+    const char *how = end == core::TCopyRunEnd::Finished     ? "Copy Finished"
+                      : end == core::TCopyRunEnd::Terminated ? "Copy Terminated"
+                                                             : "Lost iPad Connection";
+    std::cerr << how << ": " << copied << " of " << titles.size() << (titles.size() == 1 ? " song" : " songs")
+              << " copied." << std::endl;
+    Finish(copied == titles.size() && end == core::TCopyRunEnd::Finished ? csAllCopied : csNotAllCopied);
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CopyOptions.h"
+#include "CopyProgress.h"
+#include "core/ChannelReceiver.h"
+#include "core/ConnectorLink.h"
+#include "core/CopyRun.h"
+#include "library/iPadcomponent.h"
+
+class QSocketNotifier;
+
+// Exit statuses of corvisk-copy.
+enum TCopyStatus : int {
+    csAllCopied = 0,
+    csNotAllCopied = 1,
+    csUsage = 2,
+    csNoIPad = 3,
+    csWindowOpen = 4,
+};
+
+// One corvisk-copy: plays the main window's part on the channel (its
+// endpoint, the connector started and stopped), waits for an iPad's library,
+// chooses the songs and lists them or copies them with the window's copy run,
+// then reports on stdout. Progress and messages go to stderr.
+// Threading: create and run on the thread of the QCoreApplication.
+class TCopyCommand : public QObject, private ChannelReceiver, private core::TCopyRunHost {
+public:
+    TCopyCommand(TCopyOptions options, std::string programDir);
+    ~TCopyCommand() override;
+
+    // Runs the whole command in Qt's loop; the exit status.
+    int Exec();
+
+private:
+    // ChannelReceiver: the connector's codes.
+    void DeviceConnected() override;
+    void DatabaseCopied(bool compressed) override;
+    void CopyServed() override;
+    void CopyTerminated() override;
+    void DeviceDetached() override;
+
+    // TCopyRunHost.
+    platform::WindowHandle FindConnector() override;
+    platform::WindowHandle OwnWindow() const override;
+    void SongRequested(int index) override;
+    void SongAnswered(int index, core::TCopyOutcome outcome) override;
+    void RunEnded(core::TCopyRunEnd end) override;
+
+    // The library is read: list or copy the chosen songs.
+    void UseLibrary();
+    void ListSongs(const std::vector<std::int32_t> &chosen) const;
+    void StartCopy(const std::vector<std::int32_t> &chosen);
+    void WaitExpired();
+    void EndRequested();
+    // Leaves Qt's loop with this status; the connector is stopped after it.
+    void Finish(int status);
+
+    TCopyOptions Options;
+    std::string ProgramDir;
+    ConnectorLink Link;
+    core::TCopyRun CopyRun{*this};
+    std::unique_ptr<TiPad> iPad;
+    TCopyProgress Progress;
+    QTimer WaitTimer;
+    QTimer ProgressTimer;
+    std::unique_ptr<QSocketNotifier> EndRequests;
+    bool DeviceSeen = false;
+    bool LibraryLoaded = false;
+    bool Finished = false;
+    bool StopRequested = false;
+    int Status = csAllCopied;
+};

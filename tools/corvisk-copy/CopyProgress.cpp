@@ -1,0 +1,132 @@
+#include "CopyProgress.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/LocalText.h"
+
+namespace {
+
+constexpr std::size_t kDefaultColumns = 80;
+
+std::size_t TerminalColumns(std::FILE *stream)
+{
+    winsize size{};
+    if (::ioctl(::fileno(stream), TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+    return kDefaultColumns;
+}
+
+// Characters, not bytes, of UTF-8 text.
+std::size_t Characters(std::string_view text)
+{
+    std::size_t count = 0;
+    for (const char c : text)
+        count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return count;
+}
+
+// The first maxCharacters characters of UTF-8 text.
+std::string_view FirstCharacters(std::string_view text, std::size_t maxCharacters)
+{
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && count++ == maxCharacters)
+            return text.substr(0, i);
+    }
+    return text;
+}
+
+} // namespace
+
+TCopyProgress::TCopyProgress(std::FILE *stream, bool terminal) : Stream(stream), OnTerminal(terminal) {}
+
+std::string TCopyProgress::Size(std::uintmax_t bytes)
+{
+    constexpr const char *kUnits[] = {"B", "kB", "MB", "GB", "TB"};
+    double value = static_cast<double>(bytes);
+    std::size_t unit = 0;
+    while (value >= 1000 && unit + 1 < std::size(kUnits)) {
+        value /= 1000;
+        ++unit;
+    }
+    char text[32];
+    if (unit == 0)
+        std::snprintf(text, sizeof text, "%ju B", bytes);
+    else
+        std::snprintf(text, sizeof text, "%.1f %s", value, kUnits[unit]);
+    return text;
+}
+
+std::string TCopyProgress::Line(int index, std::string_view title, std::string_view tail) const
+{
+    const std::string head = "[" + std::to_string(index + 1) + "/" + std::to_string(Count) + "] ";
+    if (OnTerminal) {
+        // One screen line, or the redraw would leave the rest behind.
+        const std::size_t columns = TerminalColumns(Stream);
+        const std::size_t fixed = Characters(head) + Characters(tail) + 2;
+        const std::size_t room = columns > fixed + 4 ? columns - fixed - 1 : 4;
+        if (Characters(title) > room)
+            return head + std::string(FirstCharacters(title, room - 3)) + "...: " + std::string(tail);
+    }
+    return head + std::string(title) + ": " + std::string(tail);
+}
+
+std::string TCopyProgress::Rate() const
+{
+    std::error_code error;
+    const std::uintmax_t bytes = std::filesystem::file_size(TargetPath, error);
+    if (error)
+        return "starting";
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Started).count();
+    std::string rate = Size(bytes);
+    if (seconds > 0)
+        rate += " at " + Size(static_cast<std::uintmax_t>(static_cast<double>(bytes) / seconds)) + "/s";
+    return rate;
+}
+
+void TCopyProgress::Draw(const std::string &line)
+{
+    std::fprintf(Stream, "\r\033[K%s", line.c_str());
+    std::fflush(Stream);
+    Drawn = true;
+}
+
+void TCopyProgress::SongRequested(int index, int count, const std::string &title, const std::string &targetPath)
+{
+    Index = index;
+    Count = count;
+    Title = title;
+    TargetPath = targetPath;
+    Started = std::chrono::steady_clock::now();
+    Tick();
+}
+
+void TCopyProgress::Tick()
+{
+    if (OnTerminal && Index >= 0)
+        Draw(Line(Index, Title, Rate()));
+}
+
+void TCopyProgress::SongAnswered(int index, const std::string &title, core::TCopyOutcome outcome,
+                                 const std::string &result)
+{
+    // A copy that the loss of the device broke is answered twice; one line is enough.
+    if (OnTerminal || index <= LastAnswered)
+        return;
+    LastAnswered = index;
+    const std::string tail = outcome == core::TCopyOutcome::Copied && index == Index ? Rate() : result;
+    std::fprintf(Stream, "%s\n", Line(index, title, tail).c_str());
+    std::fflush(Stream);
+}
+
+void TCopyProgress::Clear()
+{
+    if (OnTerminal && Drawn) {
+        std::fputs("\r\033[K", Stream);
+        std::fflush(Stream);
+        Drawn = false;
+    }
+}

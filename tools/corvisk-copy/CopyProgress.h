@@ -1,0 +1,46 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "core/CopyRun.h"
+
+// The progress of a run on stderr. On a terminal one line, redrawn in place
+// (song number, total, title, bytes so far and bytes per second); elsewhere
+// one line per song when it is answered. The rate is read from the size of
+// the file the connector is writing.
+// Threading: the run's thread. Does not own the stream.
+class TCopyProgress {
+public:
+    TCopyProgress(std::FILE *stream, bool terminal);
+
+    void SongRequested(int index, int count, const std::string &title, const std::string &targetPath);
+    // result: the target path of a copied song, else the outcome text.
+    void SongAnswered(int index, const std::string &title, core::TCopyOutcome outcome, const std::string &result);
+    // Redraws the terminal line with the current rate; nothing elsewhere.
+    void Tick();
+    // Clears the terminal line, so that what follows starts on a clean line.
+    void Clear();
+
+    // "12.3 MB", "512 B": sizes as people read them.
+    static std::string Size(std::uintmax_t bytes);
+    bool IsTerminal() const { return OnTerminal; }
+
+private:
+    std::string Line(int index, std::string_view title, std::string_view tail) const;
+    // Bytes of the file being written, and per second since its request.
+    std::string Rate() const;
+    void Draw(const std::string &line);
+
+    std::FILE *Stream;
+    bool OnTerminal;
+    bool Drawn = false;
+    int Index = -1;
+    int Count = 0;
+    int LastAnswered = -1;
+    std::string Title;
+    std::string TargetPath;
+    std::chrono::steady_clock::time_point Started;
+};
