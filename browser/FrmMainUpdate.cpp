@@ -2,6 +2,7 @@
 #include "FrmMain.h"
 
 #include "DialogHooks.h"
+#include "FrmReport.h"
 #include "MainWindowLayout.h"
 #include "MainWindowMessages.h"
 #include "controls/TXP_ButtonSmall.h"
@@ -105,6 +106,8 @@ void TFormMain::CreateUpdateControls()
         connect(CheckUpdate1, &QAction::triggered, this, &TFormMain::CheckUpdate1Click);
     if (Help1)
         connect(Help1, &QAction::triggered, this, &TFormMain::Help1Click);
+    if (FormReport)
+        connect(FormReport, &TFormReport::HelpRequested, this, &TFormMain::OpenHelpPage);
 }
 
 void TFormMain::StartAutoUpdateCheck()

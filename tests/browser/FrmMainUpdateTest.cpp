@@ -1,5 +1,6 @@
 #include "browser/DialogHooks.h"
 #include "browser/FrmMain.h"
+#include "browser/FrmReport.h"
 #include "controls/TButton2.h"
 #include "controls/TXP_ButtonSmall.h"
 #include "core/UpdateCheck.h"
@@ -120,14 +121,15 @@ TEST_F(UpdateCheckWindow, WithoutDomainNothingIsSentAndHelpOpensTheGuide)
     EXPECT_FALSE(form->UpdateCheckRunning());
     EXPECT_EQ(form->Label3->text(), ""); // no site to link to
 
-    form->CheckUpdate1Click();
+    form->CheckUpdate1->trigger();
     ASSERT_EQ(DialogHooks::shownMessages().size(), 1);
     EXPECT_TRUE(DialogHooks::shownMessages()[0].startsWith("No update service is configured."));
 
     form->XP_ButtonSmall2->click();
-    form->Help1Click();
+    form->Help1->trigger();
+    form->FormReport->CVKButtonSmall3Click();
     const QUrl guide = QUrl::fromLocalFile(QString::fromStdString(program.withSeparator() + "help/index.html"));
-    EXPECT_EQ(DialogHooks::openedUrls(), (QList<QUrl>{guide, guide}));
+    EXPECT_EQ(DialogHooks::openedUrls(), (QList<QUrl>{guide, guide, guide}));
     EXPECT_TRUE(server.requestLines().isEmpty());
     EXPECT_TRUE(form->isVisible());
 }
