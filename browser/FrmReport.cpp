@@ -30,11 +30,6 @@ constexpr int kCornerEllipse = 25;
 // handle for dragging the window.
 constexpr int kTopStripHeight = 32;
 
-QColor colourFromValue(int value)
-{
-    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
-}
-
 QString local(const std::string &text)
 {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
@@ -48,7 +43,7 @@ TFormReport::TFormReport(QWidget *mainWindow) : QDialog(mainWindow)
     setWindowTitle(QStringLiteral("FormReport"));
     setFixedSize(kClientWidth, kClientHeight);
     QPalette colours = palette();
-    colours.setColor(QPalette::Window, colourFromValue(kBackgroundValue));
+    colours.setColor(QPalette::Window, skin::fromColourValue(kBackgroundValue));
     setPalette(colours);
     setAutoFillBackground(true);
 
@@ -62,7 +57,7 @@ TFormReport::TFormReport(QWidget *mainWindow) : QDialog(mainWindow)
     Reporter->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Reporter->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     Reporter->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    Reporter->SetBandColors(colourFromValue(kBandValue), QColor(Qt::white));
+    Reporter->SetBandColors(skin::fromColourValue(kBandValue), QColor(Qt::white));
     QFont gridFont(QStringLiteral("Tahoma"));
     gridFont.setPointSize(8);
     Reporter->setFont(gridFont);
