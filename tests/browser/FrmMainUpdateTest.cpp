@@ -79,16 +79,17 @@ protected:
     }
 
     // Makes and shows the window, then waits until its automatic check has ended.
-    void Show()
+    void Show(bool waitForCheck = true)
     {
         TFormMain::Options options;
         options.programDir = program.withSeparator();
         options.stopLimit = 200ms;
         form = std::make_unique<TFormMain>(options);
-        form->UpdateFetchLimits = {300ms, 32 * 1024};
+        form->UpdateFetchLimits = {fetchTimeout, 32 * 1024};
         DialogHooks::clearRecords(); // what the start said about the missing device support
         form->show();
-        WaitForCheck();
+        if (waitForCheck)
+            WaitForCheck();
     }
 
     void WaitForCheck() { ASSERT_TRUE(QTest::qWaitFor([&] { return !form->UpdateCheckRunning(); }, 10000)); }
@@ -111,6 +112,7 @@ protected:
     LoopbackHttpServer server;
     testsupport::ProxyEnvironment proxy{server.address()};
     std::unique_ptr<TFormMain> form;
+    std::chrono::milliseconds fetchTimeout = 300ms; // the slow server's test waits this long
 };
 
 TEST_F(UpdateCheckWindow, WithoutDomainNothingIsSentAndHelpOpensTheGuide)
@@ -270,13 +272,8 @@ TEST_F(UpdateCheckWindow, ReplyAfterTheWindowClosedIsDropped)
     SetDomain(kDomain);
     server.setAnswer(200, "1\n1\nc\nhttp://www.example.test/\nt\nhttp://www.example.test/get\n");
     server.setBehaviour(LoopbackHttpServer::Behaviour::Held);
-    TFormMain::Options options;
-    options.programDir = program.withSeparator();
-    options.stopLimit = 200ms;
-    form = std::make_unique<TFormMain>(options);
-    form->UpdateFetchLimits = {10s, 32 * 1024};
-    form->show();
-    DialogHooks::clearRecords();
+    fetchTimeout = 10s;
+    Show(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requestLines().isEmpty(); }, 10000));
     form->close();
     server.releaseHeld();
@@ -284,6 +281,24 @@ TEST_F(UpdateCheckWindow, ReplyAfterTheWindowClosedIsDropped)
     EXPECT_FALSE(form->PanelInfo->isVisible());
     EXPECT_TRUE(DialogHooks::shownMessages().isEmpty());
     EXPECT_TRUE(DialogHooks::openedUrls().isEmpty());
+}
+
+TEST_F(UpdateCheckWindow, WindowDestroyedWhileAReplyIsHandedOverDoesNotWaitForIt)
+{
+    SetDomain(kDomain);
+    server.setAnswer(200, "1\n1\nc\nhttp://www.example.test/\nt\nhttp://www.example.test/get\n");
+    server.setBehaviour(LoopbackHttpServer::Behaviour::Held);
+    fetchTimeout = 10s;
+    Show(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requestLines().isEmpty(); }, 10000));
+    server.releaseHeld();
+    // The thread now waits in its send for this thread, which serves no events.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!form->UpdateThread->ReplyInFlight() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(form->UpdateThread->ReplyInFlight());
+    form.reset(); // a hang here is the fault
+    EXPECT_TRUE(DialogHooks::shownMessages().isEmpty());
 }
 
 TEST_F(UpdateCheckWindow, ReplyMessageFromAnyoneElseIsIgnored)
