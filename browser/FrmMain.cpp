@@ -167,7 +167,7 @@ void TFormMain::CheckDeviceSupport()
     // the connector always starts in our own working folder.
     ConnectorWorkDir.clear();
     if (deviceSupportPresent(ProgramDir)) {
-        ConnectorLink::startConnector(ProgramDir, ConnectorWorkDir);
+        link_.startConnector(ProgramDir, ConnectorWorkDir);
         iPad->SetDataFolder(ProgramDir);
         return;
     }
@@ -359,7 +359,7 @@ void TFormMain::FormClose()
     closed_ = true;
     // Replies that arrive meanwhile may still start the next song, so the
     // library, the texts and the queue stay until the loop has ended.
-    if (!ConnectorLink::stopConnector(options_.stopLimit))
+    if (!link_.stopConnector(options_.stopLimit))
         TLogClass::WriteLog("FormClose:the connector did not end in time");
     WriteIniFile();
     WriteRegistry();

@@ -45,6 +45,7 @@ void TFormMain::CreateCopyOutControls()
     if (StopCopyOut)
         connect(StopCopyOut, &QAction::triggered, this, &TFormMain::StopCopyOutClick);
     FormReport = new TFormReport(this);
+    connect(FormReport, &TFormReport::HelpRequested, this, &TFormMain::OpenHelpPage);
 }
 
 void TFormMain::ButtonCopyClick()
@@ -181,8 +182,9 @@ void TFormMain::RunEnded(core::TCopyRunEnd end)
     ProgressBarItunes->setPosition(0);
     ProgressBarItunes->hide();
 
-    // A lost run while the report of the run before is still open adds no second one.
-    if (end == core::TCopyRunEnd::Lost && FormReport->isVisible())
+    // A lost run while the report of the run before is still open adds no
+    // second one; nor does a run that ends while the window closes.
+    if ((end == core::TCopyRunEnd::Lost && FormReport->isVisible()) || closed_)
         return;
     FormReport->SetTitles(CopyRun.SongTitles());
     FormReport->SetPaths(CopyRun.TargetPaths());

@@ -15,7 +15,6 @@
 #include "LngTexts.h"
 #include "TLogClass.h"
 #include "controls/SkinColors.h"
-#include "controls/TCVKButtonSmall.h"
 #include "controls/TITunesStringGrid.h"
 #include "controls/TSunPopupMenu.h"
 #include "controls/TXP_Button.h"
@@ -58,6 +57,9 @@ TFormReport::TFormReport(QWidget *mainWindow) : QDialog(mainWindow)
     Reporter->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     Reporter->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     Reporter->SetBandColors(skin::fromColourValue(kBandValue), QColor(Qt::white));
+    // A path cut short keeps its file name in view.
+    Reporter->setTextElideMode(Qt::ElideMiddle);
+    Reporter->setFocusPolicy(Qt::NoFocus);
     QFont gridFont(QStringLiteral("Tahoma"));
     gridFont.setPointSize(8);
     Reporter->setFont(gridFont);
@@ -76,9 +78,7 @@ TFormReport::TFormReport(QWidget *mainWindow) : QDialog(mainWindow)
     CloseButton->setGeometry(247, 221, 92, 29);
     connect(CloseButton, &QAbstractButton::clicked, this, &TFormReport::CloseButtonClick);
 
-    CVKButtonSmall3 = new TCVKButtonSmall(this);
-    CVKButtonSmall3->setCaption(QStringLiteral("?"));
-    CVKButtonSmall3->setToolTip(QStringLiteral("Help"));
+    CVKButtonSmall3 = new TXP_ButtonSmall(TXP_ButtonSmall::Glyph::Help, this);
     CVKButtonSmall3->setGeometry(kClientWidth - 96, 4, 26, 24);
     connect(CVKButtonSmall3, &QAbstractButton::clicked, this, &TFormReport::CVKButtonSmall3Click);
     CVKButtonSmall1 = new TXP_ButtonSmall(TXP_ButtonSmall::Glyph::Minimize, this);

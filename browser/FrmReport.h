@@ -6,7 +6,6 @@
 #include <vector>
 
 class QAction;
-class TCVKButtonSmall;
 class TITunesStringGrid;
 class TSunPopupMenu;
 class TXP_Button;
@@ -60,7 +59,7 @@ public:
     TXP_Button *CloseButton = nullptr;
     TXP_ButtonSmall *CVKButtonSmall1 = nullptr;
     TXP_ButtonSmall *CVKButtonSmall2 = nullptr;
-    TCVKButtonSmall *CVKButtonSmall3 = nullptr;
+    TXP_ButtonSmall *CVKButtonSmall3 = nullptr;
     TSunPopupMenu *SunPopupreport = nullptr;
     QAction *SelectAllAlbum = nullptr; // its item "Open Directory"
 

@@ -18,6 +18,7 @@
 #include "controls/TCVKButton.h"
 #include "controls/TCVKProgressBar.h"
 #include "controls/TITunesStringGrid.h"
+#include "controls/TXP_ButtonSmall.h"
 #include "controls/TsPanel.h"
 #include "core/CopyNaming.h"
 #include "core/TMessageThread.h"
@@ -175,6 +176,9 @@ TEST_F(CopyOutTest, MarkedSongsLandInFilesNamedAfterTheirTitlesAndTheReportLists
     EXPECT_FALSE(fs::exists(out("Unmarked.mp3")));
     // Emptied once the report has closed.
     EXPECT_TRUE(form->CopyRun.TargetPaths().empty());
+    // The report's help button opens the help page.
+    form->FormReport->CVKButtonSmall3->click();
+    EXPECT_EQ(DialogHooks::openedUrls().size(), 1);
 }
 
 TEST_F(CopyOutTest, StopDuringTheFirstSongReportsEverySongTerminated)
