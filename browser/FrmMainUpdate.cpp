@@ -2,7 +2,6 @@
 #include "FrmMain.h"
 
 #include "DialogHooks.h"
-#include "FrmReport.h"
 #include "MainWindowLayout.h"
 #include "MainWindowMessages.h"
 #include "controls/SkinColors.h"
@@ -102,8 +101,6 @@ void TFormMain::CreateUpdateControls()
         connect(CheckUpdate1, &QAction::triggered, this, &TFormMain::CheckUpdate1Click);
     if (Help1)
         connect(Help1, &QAction::triggered, this, &TFormMain::Help1Click);
-    if (FormReport)
-        connect(FormReport, &TFormReport::HelpRequested, this, &TFormMain::OpenHelpPage);
 }
 
 void TFormMain::StartAutoUpdateCheck()
