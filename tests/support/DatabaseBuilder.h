@@ -65,6 +65,9 @@ void writeFile(const std::string &path, const Bytes &bytes);
 using SongSpec = dbwriter::Song;
 using PlaylistSpec = dbwriter::Playlist;
 using LibrarySpec = dbwriter::Library; // playlists follow a master playlist listing every song
+// A song with the fields that most tests vary; the others empty.
+SongSpec songSpec(std::int32_t id, std::u16string title, std::u16string album, std::u16string artist,
+                  std::u16string fileType);
 
 // The data objects of a song: one string object per non-empty field.
 std::vector<Bytes> songObjects(const SongSpec &song);
