@@ -4,12 +4,16 @@
 #include <QSocketNotifier>
 
 #include "FrmMain.h"
+#include "platform/BrokenPipes.h"
 #include "platform/TerminationSignals.h"
 
 #include <memory>
 
 int main(int argc, char *argv[])
 {
+    // Started from a pipe whose reader goes (corvisk | head), we keep running
+    // and still end the connector on close.
+    platform::ignoreBrokenPipes();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Olvarn Fenmarl"));
     // A request to end from outside the window (the session ending, kill)

@@ -9,10 +9,14 @@
 
 #include "CopyCommand.h"
 #include "CopyOptions.h"
+#include "platform/BrokenPipes.h"
 #include "platform/ProgramFolder.h"
 
 int main(int argc, char *argv[])
 {
+    // A reader of our report that ends early (corvisk-copy --list | head)
+    // must not kill us before the connector is stopped.
+    platform::ignoreBrokenPipes();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     auto parsed = ParseCopyOptions(arguments);
     if (const std::string *error = std::get_if<std::string>(&parsed)) {
