@@ -147,7 +147,9 @@ void TFormMain::LayOutTab(int tab, bool active, int left, int width)
     const int top = layout::kListArea.y() + (active ? 6 : 8);
     button->setGeometry(layout::kListArea.x() + left, top, width, active ? 20 : 18);
     button->setChecked(active);
+    // Small type: the captions must fit tabs 40 to 53 pixels wide.
     QFont font = button->font();
+    font.setPixelSize(10);
     font.setBold(active);
     button->setFont(font);
 }

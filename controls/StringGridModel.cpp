@@ -187,30 +187,35 @@ void TStringGridModel::sort(int column, Qt::SortOrder order)
     if (column < 0 || column >= Columns || Keys.size() < 2)
         return;
     const std::size_t rows = Keys.size();
-    // One view per row, taken once: a sort of 100,000 rows compares about
-    // two million times and must not build a string for each comparison.
-    std::vector<QString> scratch(rows);
-    std::vector<QStringView> texts(rows);
-    for (std::size_t row = 0; row < rows; ++row)
-        texts[row] = CellView(static_cast<int>(row), column, scratch[row]);
-
+    // One collation key per row, made once: a sort of 100,000 rows compares
+    // about two million times, and comparing keys is a byte comparison.
     QCollator collator{QLocale()};
     collator.setCaseSensitivity(Qt::CaseInsensitive);
+    // In the C locale Qt compares ignoring case but keys the text as it is.
+    const bool foldFirst = collator.locale().language() == QLocale::C;
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(rows);
+    QString scratch;
+    for (std::size_t row = 0; row < rows; ++row) {
+        const QString text = CellView(static_cast<int>(row), column, scratch).toString();
+        keys.push_back(collator.sortKey(foldFirst ? text.toCaseFolded() : text));
+    }
+
     std::vector<int> sorted(rows); // new position -> old row
     std::iota(sorted.begin(), sorted.end(), 0);
     std::stable_sort(sorted.begin(), sorted.end(), [&](int a, int b) {
-        const int less = collator.compare(texts[static_cast<std::size_t>(a)], texts[static_cast<std::size_t>(b)]);
+        const int less = keys[static_cast<std::size_t>(a)].compare(keys[static_cast<std::size_t>(b)]);
         return order == Qt::AscendingOrder ? less < 0 : less > 0;
     });
 
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<int> newRowOf(rows);
-    std::vector<std::int32_t> keys(rows);
+    std::vector<std::int32_t> rowKeys(rows);
     for (std::size_t position = 0; position < rows; ++position) {
         newRowOf[static_cast<std::size_t>(sorted[position])] = static_cast<int>(position);
-        keys[position] = Keys[static_cast<std::size_t>(sorted[position])];
+        rowKeys[position] = Keys[static_cast<std::size_t>(sorted[position])];
     }
-    Keys.swap(keys);
+    Keys.swap(rowKeys);
     const QModelIndexList from = persistentIndexList();
     QModelIndexList to;
     to.reserve(from.size());

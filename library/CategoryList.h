@@ -14,6 +14,11 @@ namespace library {
 // A new object per call; use it on one thread.
 QCollator CategoryCollator();
 
+// The sort key of text under a CategoryCollator: two texts compare equal,
+// or in order, exactly as their keys do. Comparing keys is a byte comparison,
+// so a text compared many times is collated once.
+QCollatorSortKey CategorySortKey(const QCollator &collator, const QString &text);
+
 // Orders texts, given in library order, by the case-insensitive collation of
 // the default locale (QLocale(), the system locale unless the program set
 // another) and keeps one text of each group that compares equal: the first

@@ -32,26 +32,25 @@ class TNameMatcher {
 public:
     explicit TNameMatcher(std::span<const std::string> names) : Collator(CategoryCollator())
     {
-        Names.reserve(names.size());
+        Keys.reserve(names.size());
         for (const std::string &name : names)
-            Names.push_back(ToQString(name));
-        // Sorted by the same comparison, equal names are neighbours and a
-        // binary search finds any of them.
-        std::sort(Names.begin(), Names.end(),
-                  [this](const QString &a, const QString &b) { return Collator.compare(a, b) < 0; });
+            Keys.push_back(CategorySortKey(Collator, ToQString(name)));
+        // Sorted, so a binary search finds any key equal to a text's.
+        std::sort(Keys.begin(), Keys.end(),
+                  [](const QCollatorSortKey &a, const QCollatorSortKey &b) { return a.compare(b) < 0; });
     }
 
     bool Matches(const QString &text) const
     {
-        const auto it = std::lower_bound(Names.begin(), Names.end(), text, [this](const QString &name, const QString &t) {
-            return Collator.compare(name, t) < 0;
-        });
-        return it != Names.end() && Collator.compare(*it, text) == 0;
+        const QCollatorSortKey key = CategorySortKey(Collator, text);
+        const auto it = std::lower_bound(Keys.begin(), Keys.end(), key,
+                                         [](const QCollatorSortKey &a, const QCollatorSortKey &b) { return a.compare(b) < 0; });
+        return it != Keys.end() && it->compare(key) == 0;
     }
 
 private:
     QCollator Collator;
-    std::vector<QString> Names;
+    std::vector<QCollatorSortKey> Keys;
 };
 
 std::vector<std::int32_t> SongsWithFieldIn(std::span<const TSong> songs, std::u16string TSong::*field,

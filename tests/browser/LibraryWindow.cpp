@@ -59,11 +59,5 @@ std::vector<std::string> LibraryWindow::MarkedSongIds() const
 SongSpec Song(std::int32_t id, std::u16string title, std::u16string album, std::u16string artist,
               std::u16string fileType)
 {
-    SongSpec song;
-    song.id = id;
-    song.title = std::move(title);
-    song.album = std::move(album);
-    song.artist = std::move(artist);
-    song.fileType = std::move(fileType);
-    return song;
+    return songSpec(id, std::move(title), std::move(album), std::move(artist), std::move(fileType));
 }

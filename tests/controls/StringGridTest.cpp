@@ -216,6 +216,22 @@ TEST_F(StringGrid, MouseEventsReachTheOwnerAndARightClickMarksNothing)
     EXPECT_EQ(mouseUps, 2);
 }
 
+TEST_F(StringGrid, ARightPressThroughTheWindowAlsoAsksForTheMenu)
+{
+    grid.SetRowSource(&rows);
+    Fill({0, 1, 2});
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    int menus = 0, rightClicks = 0;
+    QObject::connect(&grid, &QWidget::customContextMenuRequested, [&](QPoint) { ++menus; });
+    QObject::connect(&grid, &TITunesStringGrid::RightClickCell, [&](int, int) { ++rightClicks; });
+    const QPoint cell = grid.viewport()->mapTo(&grid, grid.visualRect(grid.Model()->index(1, 0)).center());
+    QTest::mouseClick(grid.windowHandle(), Qt::RightButton, {}, cell);
+    EXPECT_EQ(rightClicks, 1);
+    EXPECT_EQ(menus, 1);
+    EXPECT_TRUE(grid.SelectedRows().empty());
+}
+
 TEST_F(StringGrid, CtrlAIsLeftToTheOwner)
 {
     grid.SetRowSource(&rows);

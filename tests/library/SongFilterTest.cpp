@@ -16,12 +16,7 @@ using Indexes = std::vector<std::int32_t>;
 SongSpec Song(std::int32_t id, std::u16string title, std::u16string album, std::u16string artist,
               std::u16string fileType, std::u16string composer = {}, std::u16string comment = {})
 {
-    SongSpec song;
-    song.id = id;
-    song.title = std::move(title);
-    song.album = std::move(album);
-    song.artist = std::move(artist);
-    song.fileType = std::move(fileType);
+    SongSpec song = songSpec(id, std::move(title), std::move(album), std::move(artist), std::move(fileType));
     song.composer = std::move(composer);
     song.comment = std::move(comment);
     song.genre = u"Love Rock"; // never searched

@@ -15,13 +15,7 @@ namespace {
 SongSpec Song(std::int32_t id, std::u16string title, std::u16string album = {}, std::u16string artist = {},
               std::u16string fileType = u"MP3")
 {
-    SongSpec song;
-    song.id = id;
-    song.title = std::move(title);
-    song.album = std::move(album);
-    song.artist = std::move(artist);
-    song.fileType = std::move(fileType);
-    return song;
+    return songSpec(id, std::move(title), std::move(album), std::move(artist), std::move(fileType));
 }
 
 const LibrarySpec kOld{{Song(1, u"old")}, {{u"old list", {1}}}};

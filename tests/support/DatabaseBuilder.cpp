@@ -187,6 +187,18 @@ void writeFile(const std::string &path, const Bytes &bytes)
         throw std::runtime_error("cannot write " + path);
 }
 
+SongSpec songSpec(std::int32_t id, std::u16string title, std::u16string album, std::u16string artist,
+                  std::u16string fileType)
+{
+    SongSpec song;
+    song.id = id;
+    song.title = std::move(title);
+    song.album = std::move(album);
+    song.artist = std::move(artist);
+    song.fileType = std::move(fileType);
+    return song;
+}
+
 std::vector<Bytes> songObjects(const SongSpec &song)
 {
     const std::pair<std::int32_t, const std::u16string *> fields[] = {

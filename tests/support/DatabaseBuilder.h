@@ -63,6 +63,10 @@ struct SongSpec {
     std::u16string title{}, location{}, album{}, artist{}, genre{}, fileType{}, comment{}, eqSetting{}, composer{},
         grouping{};
 };
+// A song with the fields that most tests vary; the others empty.
+SongSpec songSpec(std::int32_t id, std::u16string title, std::u16string album, std::u16string artist,
+                  std::u16string fileType);
+
 struct PlaylistSpec {
     std::u16string name{};
     std::vector<std::int32_t> items{};
