@@ -34,11 +34,6 @@ constexpr std::size_t kStatusBytes = 46;
 // The window's colour as a colour value: red in the low byte, then green, then blue.
 constexpr int kWindowColourValue = 3615529;
 
-QColor colourFromValue(int value)
-{
-    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
-}
-
 // "prefix" and the message of the exception being handled, for the error log.
 std::string logEntry(std::string_view prefix, const std::exception &error)
 {
@@ -66,7 +61,7 @@ TFormMain::TFormMain(Options options, QWidget *parent) : QWidget(parent), option
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setFixedSize(layout::kClientSize);
     QPalette colours = palette();
-    colours.setColor(QPalette::Window, colourFromValue(kWindowColourValue));
+    colours.setColor(QPalette::Window, skin::fromColourValue(kWindowColourValue));
     colours.setColor(QPalette::WindowText, skin::kText);
     setPalette(colours);
     setAutoFillBackground(true);

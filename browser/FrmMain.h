@@ -274,6 +274,11 @@ public:
     core::UpdateFetchLimits UpdateFetchLimits;
     // Whether the automatic request is still under way (its reply not yet handled).
     bool UpdateCheckRunning() const { return UpdateThread && !UpdateThread->isFinished(); }
+    // The automatic request's thread, once started. Declared before link_ so
+    // that it is destroyed after it: the window's endpoint goes first, a reply
+    // still being handed over then fails at once, and the thread's destructor
+    // does not wait for a window that no longer serves.
+    std::unique_ptr<core::TUpdateThread> UpdateThread;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -310,14 +315,10 @@ private:
     bool shown_ = false;
     bool closed_ = false;
 
-    // The update check's state (FrmMainUpdate.cpp). The thread is declared
-    // after link_, so the window's endpoint goes first: a reply still being
-    // handed over then fails at once instead of waiting for a window that no
-    // longer serves, and the thread's destructor does not wait long. Replies
-    // after FormClose are dropped.
+    // The update check's state (FrmMainUpdate.cpp). Replies after FormClose
+    // are dropped.
     void PanelInfoMouseMove(QMouseEvent *event);
     bool eventFilter(QObject *watched, QEvent *event) override;
-    std::unique_ptr<core::TUpdateThread> UpdateThread;
     bool panelInfoTitleOpensDownload_ = false; // a reply has shown the notice
     QPoint panelInfoGrab_;                      // where the panel was grabbed, in its own coordinates
     bool panelInfoDragged_ = false;             // moved since the press: the release is no click

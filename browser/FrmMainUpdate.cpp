@@ -2,8 +2,10 @@
 #include "FrmMain.h"
 
 #include "DialogHooks.h"
+#include "FrmReport.h"
 #include "MainWindowLayout.h"
 #include "MainWindowMessages.h"
+#include "controls/SkinColors.h"
 #include "controls/TXP_ButtonSmall.h"
 #include "controls/TsPanel.h"
 #include "core/UpdateCheck.h"
@@ -31,11 +33,6 @@ constexpr char kNoUpdateService[] =
 // The notice panel as designed: a light card with dark text.
 constexpr int kPanelInfoColourValue = 13484731;      // red 187, green 194, blue 205
 constexpr int kPanelInfoTitleColourValue = 5329233;  // red 81, green 81, blue 81
-
-QColor ColourFromValue(int value)
-{
-    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
-}
 
 QString FromEightBit(std::string_view text)
 {
@@ -69,8 +66,8 @@ void TFormMain::CreateUpdateControls()
     PanelInfo = new QFrame(this);
     PanelInfo->setGeometry(layout::kInfoPanel);
     QPalette card = PanelInfo->palette();
-    card.setColor(QPalette::Window, ColourFromValue(kPanelInfoColourValue));
-    card.setColor(QPalette::WindowText, ColourFromValue(kPanelInfoTitleColourValue));
+    card.setColor(QPalette::Window, skin::fromColourValue(kPanelInfoColourValue));
+    card.setColor(QPalette::WindowText, skin::fromColourValue(kPanelInfoTitleColourValue));
     PanelInfo->setPalette(card);
     PanelInfo->setAutoFillBackground(true);
 
@@ -105,6 +102,8 @@ void TFormMain::CreateUpdateControls()
         connect(CheckUpdate1, &QAction::triggered, this, &TFormMain::CheckUpdate1Click);
     if (Help1)
         connect(Help1, &QAction::triggered, this, &TFormMain::Help1Click);
+    if (FormReport)
+        connect(FormReport, &TFormReport::HelpRequested, this, &TFormMain::OpenHelpPage);
 }
 
 void TFormMain::StartAutoUpdateCheck()

@@ -29,11 +29,6 @@ constexpr int kCornerEllipse = 25;
 // handle for dragging the window.
 constexpr int kTopStripHeight = 32;
 
-QColor colourFromValue(int value)
-{
-    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
-}
-
 QString local(const std::string &text)
 {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
@@ -47,7 +42,7 @@ TFormReport::TFormReport(QWidget *mainWindow) : QDialog(mainWindow)
     setWindowTitle(QStringLiteral("FormReport"));
     setFixedSize(kClientWidth, kClientHeight);
     QPalette colours = palette();
-    colours.setColor(QPalette::Window, colourFromValue(kBackgroundValue));
+    colours.setColor(QPalette::Window, skin::fromColourValue(kBackgroundValue));
     setPalette(colours);
     setAutoFillBackground(true);
 
@@ -61,7 +56,7 @@ TFormReport::TFormReport(QWidget *mainWindow) : QDialog(mainWindow)
     Reporter->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Reporter->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     Reporter->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    Reporter->SetBandColors(colourFromValue(kBandValue), QColor(Qt::white));
+    Reporter->SetBandColors(skin::fromColourValue(kBandValue), QColor(Qt::white));
     // A path cut short keeps its file name in view.
     Reporter->setTextElideMode(Qt::ElideMiddle);
     Reporter->setFocusPolicy(Qt::NoFocus);

@@ -19,4 +19,11 @@ inline const QColor kAccent{86, 156, 255};      // focus ring, active tab, progr
 inline const QColor kAccentHover{112, 174, 255};
 inline const QColor kDanger{226, 82, 82};       // the close glyph under the mouse
 
+// A colour given as a colour value of the windows' design: red in the low
+// byte, then green, then blue.
+inline QColor fromColourValue(int value)
+{
+    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+}
+
 } // namespace skin

@@ -1,5 +1,6 @@
 #include "browser/DialogHooks.h"
 #include "browser/FrmMain.h"
+#include "browser/FrmReport.h"
 #include "controls/TButton2.h"
 #include "controls/TXP_ButtonSmall.h"
 #include "core/UpdateCheck.h"
@@ -78,16 +79,17 @@ protected:
     }
 
     // Makes and shows the window, then waits until its automatic check has ended.
-    void Show()
+    void Show(bool waitForCheck = true)
     {
         TFormMain::Options options;
         options.programDir = program.withSeparator();
         options.stopLimit = 200ms;
         form = std::make_unique<TFormMain>(options);
-        form->UpdateFetchLimits = {300ms, 32 * 1024};
+        form->UpdateFetchLimits = {fetchTimeout, 32 * 1024};
         DialogHooks::clearRecords(); // what the start said about the missing device support
         form->show();
-        WaitForCheck();
+        if (waitForCheck)
+            WaitForCheck();
     }
 
     void WaitForCheck() { ASSERT_TRUE(QTest::qWaitFor([&] { return !form->UpdateCheckRunning(); }, 10000)); }
@@ -110,6 +112,7 @@ protected:
     LoopbackHttpServer server;
     testsupport::ProxyEnvironment proxy{server.address()};
     std::unique_ptr<TFormMain> form;
+    std::chrono::milliseconds fetchTimeout = 300ms; // the slow server's test waits this long
 };
 
 TEST_F(UpdateCheckWindow, WithoutDomainNothingIsSentAndHelpOpensTheGuide)
@@ -120,14 +123,15 @@ TEST_F(UpdateCheckWindow, WithoutDomainNothingIsSentAndHelpOpensTheGuide)
     EXPECT_FALSE(form->UpdateCheckRunning());
     EXPECT_EQ(form->Label3->text(), ""); // no site to link to
 
-    form->CheckUpdate1Click();
+    form->CheckUpdate1->trigger();
     ASSERT_EQ(DialogHooks::shownMessages().size(), 1);
     EXPECT_TRUE(DialogHooks::shownMessages()[0].startsWith("No update service is configured."));
 
     form->XP_ButtonSmall2->click();
-    form->Help1Click();
+    form->Help1->trigger();
+    form->FormReport->CVKButtonSmall3Click();
     const QUrl guide = QUrl::fromLocalFile(QString::fromStdString(program.withSeparator() + "help/index.html"));
-    EXPECT_EQ(DialogHooks::openedUrls(), (QList<QUrl>{guide, guide}));
+    EXPECT_EQ(DialogHooks::openedUrls(), (QList<QUrl>{guide, guide, guide}));
     EXPECT_TRUE(server.requestLines().isEmpty());
     EXPECT_TRUE(form->isVisible());
 }
@@ -268,13 +272,8 @@ TEST_F(UpdateCheckWindow, ReplyAfterTheWindowClosedIsDropped)
     SetDomain(kDomain);
     server.setAnswer(200, "1\n1\nc\nhttp://www.example.test/\nt\nhttp://www.example.test/get\n");
     server.setBehaviour(LoopbackHttpServer::Behaviour::Held);
-    TFormMain::Options options;
-    options.programDir = program.withSeparator();
-    options.stopLimit = 200ms;
-    form = std::make_unique<TFormMain>(options);
-    form->UpdateFetchLimits = {10s, 32 * 1024};
-    form->show();
-    DialogHooks::clearRecords();
+    fetchTimeout = 10s;
+    Show(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requestLines().isEmpty(); }, 10000));
     form->close();
     server.releaseHeld();
@@ -282,6 +281,24 @@ TEST_F(UpdateCheckWindow, ReplyAfterTheWindowClosedIsDropped)
     EXPECT_FALSE(form->PanelInfo->isVisible());
     EXPECT_TRUE(DialogHooks::shownMessages().isEmpty());
     EXPECT_TRUE(DialogHooks::openedUrls().isEmpty());
+}
+
+TEST_F(UpdateCheckWindow, WindowDestroyedWhileAReplyIsHandedOverDoesNotWaitForIt)
+{
+    SetDomain(kDomain);
+    server.setAnswer(200, "1\n1\nc\nhttp://www.example.test/\nt\nhttp://www.example.test/get\n");
+    server.setBehaviour(LoopbackHttpServer::Behaviour::Held);
+    fetchTimeout = 10s;
+    Show(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requestLines().isEmpty(); }, 10000));
+    server.releaseHeld();
+    // The thread now waits in its send for this thread, which serves no events.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!form->UpdateThread->ReplyInFlight() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(form->UpdateThread->ReplyInFlight());
+    form.reset(); // a hang here is the fault
+    EXPECT_TRUE(DialogHooks::shownMessages().isEmpty());
 }
 
 TEST_F(UpdateCheckWindow, ReplyMessageFromAnyoneElseIsIgnored)

@@ -49,6 +49,7 @@ void LoopbackHttpServer::answer(QTcpSocket *socket)
     socket->write("HTTP/1.1 " + QByteArray::number(status_) + " Test\r\nContent-Type: text/plain\r\n"
                   "Content-Length: " + QByteArray::number(body_.size()) + "\r\nConnection: close\r\n\r\n" +
                   body_);
+    socket->flush(); // on its way even if this thread serves no events for a while
     socket->disconnectFromHost();
 }
 
