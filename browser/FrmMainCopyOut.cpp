@@ -44,8 +44,7 @@ void TFormMain::CreateCopyOutControls()
         connect(CopyoutSong, &QAction::triggered, this, &TFormMain::CopyoutSongClick);
     if (StopCopyOut)
         connect(StopCopyOut, &QAction::triggered, this, &TFormMain::StopCopyOutClick);
-    FormReport = new TFormReport(this);
-    connect(FormReport, &TFormReport::HelpRequested, this, &TFormMain::OpenHelpPage);
+    FormReport = new TFormReport(this); // its help button is wired by the update check's controls
 }
 
 void TFormMain::ButtonCopyClick()
