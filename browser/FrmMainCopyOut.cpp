@@ -44,7 +44,8 @@ void TFormMain::CreateCopyOutControls()
         connect(CopyoutSong, &QAction::triggered, this, &TFormMain::CopyoutSongClick);
     if (StopCopyOut)
         connect(StopCopyOut, &QAction::triggered, this, &TFormMain::StopCopyOutClick);
-    FormReport = new TFormReport(this); // its help button is wired by the update check's controls
+    FormReport = new TFormReport(this);
+    connect(FormReport, &TFormReport::HelpRequested, this, &TFormMain::OpenHelpPage);
 }
 
 void TFormMain::ButtonCopyClick()
