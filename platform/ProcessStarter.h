@@ -6,6 +6,9 @@
 
 namespace platform {
 
+// What a started program's standard streams are: ours, or /dev/null.
+enum class ChildStreams { Inherit, Discard };
+
 // A program started by startProcess: whether it was started, and whether it
 // still runs. Copies share one state; thread-safe.
 class StartedProcess {
@@ -16,7 +19,7 @@ public:
     bool running() const { return running_ && running_->load(); }
 
 private:
-    friend StartedProcess startProcess(const std::string &, const std::string &);
+    friend StartedProcess startProcess(const std::string &, const std::string &, ChildStreams);
     std::shared_ptr<std::atomic<bool>> running_;
 };
 
@@ -28,7 +31,6 @@ private:
 // lingers as a zombie. Returns a false StartedProcess when it could not be
 // started. Thread-safe. With Discard its standard streams are /dev/null
 // instead, so it neither writes into our output nor keeps our pipes open.
-enum class ChildStreams { Inherit, Discard };
 StartedProcess startProcess(const std::string &program, const std::string &workingFolder,
                             ChildStreams streams = ChildStreams::Inherit);
 
