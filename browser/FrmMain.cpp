@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
 #include <QWindow>
@@ -42,6 +43,20 @@ QColor colourFromValue(int value)
 std::string logEntry(std::string_view prefix, const std::exception &error)
 {
     return std::string(prefix) + error.what();
+}
+
+// The picture beside the Copy button: an arrow down into a tray, from the
+// iPad into a folder.
+void drawCopyGlyph(QPainter &painter, const QRect &area)
+{
+    const QRectF box = QRectF(area).adjusted(5, 4, -5, -4);
+    painter.setPen(QPen(skin::kAccent, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const qreal middle = box.center().x();
+    painter.drawLine(QPointF(middle, box.top()), QPointF(middle, box.bottom() - 6));
+    painter.drawPolyline(QPolygonF{{middle - 4, box.bottom() - 10}, {middle, box.bottom() - 6},
+                                   {middle + 4, box.bottom() - 10}});
+    painter.drawPolyline(QPolygonF{{box.left(), box.bottom() - 5}, {box.left(), box.bottom()},
+                                   {box.right(), box.bottom()}, {box.right(), box.bottom() - 5}});
 }
 
 } // namespace
@@ -118,6 +133,7 @@ void TFormMain::CreateFrameControls()
     Image19 = new TSunImage(this);
     Image19->resize(layout::kCopyImage);
     Image19->move(layout::kCopyButton.x() - layout::kCopyImage.width(), layout::kCopyButton.y());
+    Image19->setPicture(drawCopyGlyph);
     connect(Image19, &TSunImage::mouseMoved, this, &TFormMain::APPMoesemove);
 
     Label3 = new QLabel(this);
@@ -172,7 +188,7 @@ void TFormMain::CheckDeviceSupport()
     // the connector always starts in our own working folder.
     ConnectorWorkDir.clear();
     if (deviceSupportPresent(ProgramDir)) {
-        ConnectorLink::startConnector(ProgramDir, ConnectorWorkDir);
+        link_.startConnector(ProgramDir, ConnectorWorkDir);
         iPad->SetDataFolder(ProgramDir);
         return;
     }
@@ -364,7 +380,7 @@ void TFormMain::FormClose()
     closed_ = true;
     // Replies that arrive meanwhile may still start the next song, so the
     // library, the texts and the queue stay until the loop has ended.
-    if (!ConnectorLink::stopConnector(options_.stopLimit))
+    if (!link_.stopConnector(options_.stopLimit))
         TLogClass::WriteLog("FormClose:the connector did not end in time");
     WriteIniFile();
     WriteRegistry();

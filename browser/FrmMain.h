@@ -8,27 +8,33 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "LngTexts.h"
+#include "SongGridRows.h"
 #include "core/ChannelReceiver.h"
 #include "core/ConnectorLink.h"
+#include "core/CopyRun.h"
+#include "core/UpdateCheckFetch.h"
+#include "core/UpdateCheckThread.h"
+#include "library/SongFilter.h"
 #include "library/iPadcomponent.h"
 
 class QAction;
+class QFrame;
 class QLabel;
 class TButton2;
 class TCVKButton;
 class TCVKButtonList;
 class TCVKProgressBar;
+class TFormReport;
 class TITunesStringGrid;
 class TSunImage;
 class TSunPopupMenu;
 class TSunSafeEdit;
+class QKeyEvent;
 class TXP_ButtonSmall;
 class TsPanel;
-
-// Which songs the grid lists (the kinds of DisPlaySongs).
-enum TSongFilterKind { sfAll, sfAlbums, sfArtists, sfSongIds, sfFileTypes, sfClear, sfSearch };
 
 // How a TFormMain is set up beyond its defaults.
 struct TFormMainOptions {
@@ -60,7 +66,7 @@ struct TFormMainOptions {
 // every handler must tolerate being entered from there.
 // Ownership: owns its controls (Qt children), the library, the text table,
 // the queue lists, and its endpoint.
-class TFormMain : public QWidget, public ChannelReceiver {
+class TFormMain : public QWidget, public ChannelReceiver, public core::TCopyRunHost {
     Q_OBJECT
 public:
     using Options = TFormMainOptions;
@@ -77,10 +83,10 @@ public:
     std::unique_ptr<LngTexts> Texts; // the text table LngTexts; made in FormCreate, freed in FormClose
     std::string LangCode = "en";
     std::string SitePrefix = "http://www.";
-    std::string MakerDomain = "olvarncorvisk.com"; // the maker's site without its first label
+    std::string MakerDomain; // the maker's site without its first label; empty: none (setting)
 
     // The connector's window, started when none is found (see ConnectorLink).
-    platform::WindowHandle FindConnector();
+    platform::WindowHandle FindConnector() override;
     platform::WindowHandle ConnectorHandle() const { return link_.ConnectorHandle; }
     // The window's own endpoint.
     platform::WindowHandle WindowHandle() const { return link_.window(); }
@@ -128,27 +134,66 @@ public:
 
     // ===== Song grid (FrmMainSongGrid.cpp) =====
     void CreateSongGridControls();
+    // The empty state: the header row with its texts and one blank row; the
+    // columns at their saved widths, the size and song id columns hidden.
     void DisPlaySongsInit();
-    void DisPlaySongs(TSongFilterKind kind, const QStringList &list = {});
+    // Refills the grid with the songs the kind lists (library::ListedSongs)
+    // in library order, unmarked and unsorted, and shows the kind's status.
+    // list: 8-bit texts (names, decimal song ids, or the search text).
+    void DisPlaySongs(TSongFilterKind kind, const std::vector<std::string> &list = {});
+    // Appends the row of the song at songIndex (a step of DisPlaySongs).
+    void AddSongRow(std::int32_t songIndex);
+    // "N file(s) Selected": the marked rows that hold a title.
+    void ShowSelectionSummary();
     // The current width of grid column n (0 to 11), for the settings file.
     int SongGridColumnWidth(int column) const;
+    bool AdvStringGridSongCanSort(int column);
+    void AdvStringGridSongKeyDown(QKeyEvent *event);
+    void AdvStringGridSongKeyUp(QKeyEvent *event);
+    void AdvStringGridSongMouseUp(QMouseEvent *event);
+    void AdvStringGridSongRightClickCell(int row, int column);
+    void SelectAllSongClick();
+    void InvertSelectSongClick();
+    void ClearSelectSongClick();
+    void SunPopupMenuSongsPopup();
     TITunesStringGrid *AdvStringGridSong = nullptr;
     TSunPopupMenu *SunPopupMenuSongs = nullptr;
-    QAction *CopyoutSong = nullptr;   // menu item Copy (its handler is the copy-out's)
+    // Copy, Stop, Check Update and Help run routines of the copy-out and the
+    // update check; those sections connect them.
+    QAction *CopyoutSong = nullptr;   // menu item Copy
     QAction *StopCopyOut = nullptr;   // menu item Stop
     QAction *SelectAllSong = nullptr;
     QAction *InvertSelectSong = nullptr;
     QAction *ClearSelectSong = nullptr;
-    QAction *CheckUpdate1 = nullptr;  // menu item Check Update (its handler is the update's)
+    QAction *CheckUpdate1 = nullptr;  // menu item Check Update
     QAction *Help1 = nullptr;         // menu item Help
 
     // ===== Category lists (FrmMainCategoryLists.cpp) =====
     void CreateCategoryListControls();
+    // Each list cut to one row (its marks and texts stay).
     void DisPlayOtherInit();
+    // Each list filled from the library: "All ..." and then its entries, unmarked.
     void DisPlayOther();
     // Visibility of the lists (settings switches; showing the window shows
     // the Artist list alone).
     void SetCategoryListsVisible(bool artist, bool album, bool fileType);
+    // The apply routines: the grid shows what the list's marks choose.
+    void DisPlayCurrentArtistSongs();
+    void DisPlayCurrentAlbumSongs();
+    void DisPlayCurrentPlaylistSongs();
+    void DisPlayCurrentFileTypeSongs();
+    void ApplyCategoryList(TCategory category);
+    // The handlers each list shares: a left press, a right click on a row,
+    // and its menu's commands.
+    void CategoryListClick(TCategory category);
+    void CategoryListRightClickCell(TCategory category, int row);
+    void SelectAllClick(TCategory category);
+    void InvertSelectClick(TCategory category);
+    void ClearSelectClick(TCategory category);
+    void CategoryMenuPopup(TCategory category);
+    // Tab 0 to 3: Artist, Album, Playlist, File Type.
+    void TabClick(int tab);
+    void PanelSelectClick();
     TITunesStringGrid *ArtistList = nullptr;
     TITunesStringGrid *AlbumList = nullptr;
     TITunesStringGrid *PlaylistList = nullptr;
@@ -167,12 +212,21 @@ public:
     // ===== Search (FrmMainSearch.cpp) =====
     void CreateSearchControls();
     void SetSearchBoxVisible(bool visible); // Edit1 and its frame Image4 together
+    // Enter (Return or keypad Enter) searches the library for the box's text.
+    void Edit1KeyDown(int key);
     TSunSafeEdit *Edit1 = nullptr;
     TSunImage *Image4 = nullptr;
 
     // ===== Copy-out (FrmMainCopyOut.cpp) =====
+    // The run itself (queue, requests, replies, ends) is CopyRun; the window
+    // adds the dialogs, the status line, the progress bar and the report.
     void CreateCopyOutControls(); // the report window and what the run needs
+    // Copy or Stop, by the button's caption.
     void ButtonCopyClick();
+    // Starts a run: the marked rows in grid order, a folder from the save dialog.
+    void CopyoutSongClick();
+    // Stops a run after a question.
+    void StopCopyOutClick();
     // Issues the next copy request of the run and advances the copy index.
     void CopyOneSong();
     bool CopyInProgress() const;
@@ -180,19 +234,46 @@ public:
     void CopyTerminated() override; // "3"
     // "4": ends a run in progress as lost (the view is already cleared).
     void CopyRunLost();
+    // What the run needs and tells (core::TCopyRunHost); FindConnector above.
+    platform::WindowHandle OwnWindow() const override { return WindowHandle(); }
+    void SongRequested(int index) override;
+    void SongAnswered(int index, core::TCopyOutcome outcome) override;
+    void RunEnded(core::TCopyRunEnd end) override;
+    core::TCopyRun CopyRun{*this};
+    TFormReport *FormReport = nullptr; // made once, shown at the end of every run
 
     // ===== Update check (FrmMainUpdate.cpp) =====
-    void CreateUpdateControls(); // PanelInfo with its strip sPanel2, hidden
-    void StartAutoUpdateCheck();
+    // The maker's update service is named by section "Update" of the
+    // settings file ("Domain", "Key"); without a domain nothing is ever sent
+    // and help opens the user guide in the program folder.
+    void CreateUpdateControls(); // the notice panel (hidden), the help button, the update clicks
+    void StartAutoUpdateCheck(); // FormShow: reads the update settings, RunUpdateCheck(true)
+    // automatic: one request on a TUpdateThread, at most one per run;
+    // manual: opens the request, marked manual, in the browser. Errors are ignored.
+    void RunUpdateCheck(bool automatic);
     // 0x0500: the update thread's reply. The reply's text is carried by the
-    // message itself (platform::currentMessageText()), never by a pointer.
+    // message itself (platform::currentMessageText()), never by a pointer,
+    // and it is taken only while our own update thread is handing it over.
     std::intptr_t UpdateReplyMessage(std::uintptr_t wParam, std::intptr_t lParam);
-    void ButtonInfoOKClick();
-    void ButtonInfoCancelClick();
-    TsPanel *PanelInfo = nullptr;
+    // Applies a reply body: link label, notice panel, required update.
+    void UpdateReply(std::string_view text);
+    void ButtonInfoOKClick();     // opens the notice's address, closes the window
+    void ButtonInfoCancelClick(); // "Remind Me Later": hides the notice
+    void Label3Click();           // opens the link label's address (its tooltip)
+    void CheckUpdate1Click();
+    void Help1Click();
+    void XP_ButtonSmall2Click(); // the help button of the title strip
+    void OpenHelpPage();         // also the report window's help button
+    QFrame *PanelInfo = nullptr;
+    QLabel *PanelInfoTitle = nullptr;
     TsPanel *sPanel2 = nullptr;
     TButton2 *ButtonInfoOK = nullptr;
     TButton2 *ButtonInfoCancel = nullptr;
+    TXP_ButtonSmall *XP_ButtonSmall2 = nullptr; // Help
+    // Limits of the automatic request; tests shorten them before the window is shown.
+    core::UpdateFetchLimits UpdateFetchLimits;
+    // Whether the automatic request is still under way (its reply not yet handled).
+    bool UpdateCheckRunning() const { return UpdateThread && !UpdateThread->isFinished(); }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -202,6 +283,24 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Song grid
+    int SavedColumnWidth(int column) const;
+    void ShowSongsStatus(TSongFilterKind kind, const std::vector<std::string> &list, std::size_t songCount);
+    std::unique_ptr<TSongGridRows> SongRows;
+    int SongRowsAdded = 0;
+
+    // Category lists
+    static constexpr TCategory kCategories[] = {TCategory::Artist, TCategory::Album, TCategory::Playlist,
+                                                TCategory::FileType};
+    struct TCategoryListParts {
+        TITunesStringGrid *list;
+        QAction *selectAll, *invertSelect, *clearSelect;
+        const char *logPrefix; // of the list's apply routine in the error log
+    };
+    TCategoryListParts CategoryParts(TCategory category);
+    void LayOutTab(int tab, bool active, int left, int width);
+    TCVKButtonList *TabButtons[4] = {};
+
     void CreateFrameControls();
     void ApplyRoundedShape();
     void CheckDeviceSupport();
@@ -210,4 +309,16 @@ private:
     ConnectorLink link_;
     bool shown_ = false;
     bool closed_ = false;
+
+    // The update check's state (FrmMainUpdate.cpp). The thread is declared
+    // after link_, so the window's endpoint goes first: a reply still being
+    // handed over then fails at once instead of waiting for a window that no
+    // longer serves, and the thread's destructor does not wait long. Replies
+    // after FormClose are dropped.
+    void PanelInfoMouseMove(QMouseEvent *event);
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    std::unique_ptr<core::TUpdateThread> UpdateThread;
+    bool panelInfoTitleOpensDownload_ = false; // a reply has shown the notice
+    QPoint panelInfoGrab_;                      // where the panel was grabbed, in its own coordinates
+    bool panelInfoDragged_ = false;             // moved since the press: the release is no click
 };

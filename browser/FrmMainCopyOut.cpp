@@ -1,25 +1,197 @@
-// The copy-out run of TFormMain, its Copy/Stop button and the report.
-// (Filled in by the copy-out's work.)
+// The copy-out of TFormMain: the Copy/Stop button and menu items, the start
+// of a run from the marked rows, the status line and progress bar while it
+// runs, and the report at its end. The run itself is CopyRun.
 #include "FrmMain.h"
 
+#include <QAction>
+#include <QFileInfo>
+
+#include <exception>
+#include <unordered_map>
+
+#include "DialogHooks.h"
+#include "FrmReport.h"
+#include "TLogClass.h"
 #include "controls/TCVKButton.h"
+#include "controls/TCVKProgressBar.h"
+#include "controls/TITunesStringGrid.h"
+#include "core/CopyNaming.h"
+#include "platform/LocalText.h"
+
+namespace {
+
+constexpr int kTitleColumn = TSongGridRows::kTitleColumn;
+constexpr int kSongIdColumn = TSongGridRows::kSongIdColumn; // hidden
+
+// The library's songs by id; where ids repeat, the last song in library
+// order, as FindSongById gives it.
+std::unordered_map<std::int32_t, const TSong *> songsById(const TiPad &library)
+{
+    std::unordered_map<std::int32_t, const TSong *> byId;
+    byId.reserve(library.GetSongs().size());
+    for (const TSong &song : library.GetSongs())
+        byId[song.SongId] = &song;
+    return byId;
+}
+
+} // namespace
 
 void TFormMain::CreateCopyOutControls()
 {
+    ButtonCopy->setCaption(GetLngText(text::Copy));
     connect(ButtonCopy, &QAbstractButton::clicked, this, &TFormMain::ButtonCopyClick);
+    if (CopyoutSong)
+        connect(CopyoutSong, &QAction::triggered, this, &TFormMain::CopyoutSongClick);
+    if (StopCopyOut)
+        connect(StopCopyOut, &QAction::triggered, this, &TFormMain::StopCopyOutClick);
+    FormReport = new TFormReport(this);
+    connect(FormReport, &TFormReport::HelpRequested, this, &TFormMain::OpenHelpPage);
 }
 
-void TFormMain::ButtonCopyClick() {}
+void TFormMain::ButtonCopyClick()
+{
+    const QString caption = ButtonCopy->Caption();
+    if (caption == GetLngText(text::Copy))
+        CopyoutSongClick();
+    else if (caption == GetLngText(text::Stop))
+        StopCopyOutClick();
+}
 
-void TFormMain::CopyOneSong() {}
+void TFormMain::CopyoutSongClick()
+{
+    ProgressBarItunes->setPosition(0);
+    if (CopyInProgress())
+        return;
+    try {
+        // Rows without a song (the blank row of an empty grid) are not songs to copy.
+        std::vector<int> rows;
+        for (const int row : AdvStringGridSong->SelectedRows())
+            if (!AdvStringGridSong->CellEmpty(kSongIdColumn, row))
+                rows.push_back(row);
+        if (rows.empty() || !iPad) {
+            DialogHooks::message(this, GetLngText(text::NoSongSelected));
+            return;
+        }
+        CopyRun.EmptyQueue();
+
+        const auto byId = songsById(*iPad);
+        const auto songOf = [&](int row) -> const TSong * {
+            const auto found = byId.find(AdvStringGridSong->Cell(kSongIdColumn, row).toInt());
+            return found == byId.end() ? nullptr : found->second;
+        };
+        const auto titleOf = [&](int row) { return AdvStringGridSong->Cell(kTitleColumn, row).toStdString(); };
+
+        // The dialog proposes the first marked song's own file name.
+        QString proposed, filter;
+        if (const TSong *first = songOf(rows.front())) {
+            const std::string extension = core::SongExtension(platform::utf16ToLocal(first->Location));
+            proposed = QString::fromStdString(core::CleanFileName(titleOf(rows.front())) + extension);
+            if (!extension.empty())
+                filter = QStringLiteral("*") + QString::fromStdString(extension);
+        }
+        const QString chosen = DialogHooks::saveFileName(this, QStringLiteral("Select Directory..."), proposed, filter);
+        if (chosen.isEmpty())
+            return;
+        // Only the folder of the chosen name is used.
+        const std::string folder = QFileInfo(chosen).absolutePath().toStdString();
+
+        for (const int row : rows)
+            if (const TSong *song = songOf(row))
+                CopyRun.QueueSong(*song, titleOf(row), folder);
+        if (CopyRun.SourcePaths().empty())
+            return;
+
+        ButtonCopy->setCaption(GetLngText(text::Stop));
+        ProgressBarItunes->show();
+        CopyRun.Start();
+    } catch (const std::exception &error) {
+        TLogClass::WriteLog(std::string("CopyoutClick:") + error.what());
+    }
+}
+
+void TFormMain::StopCopyOutClick()
+{
+    if (!CopyInProgress() || !LibraryLoaded)
+        return;
+    if (DialogHooks::question(this, QStringLiteral("Stop copy file?"), QMessageBox::Information) != QMessageBox::Yes)
+        return;
+    // The run may have ended while the question was open.
+    if (!CopyInProgress())
+        return;
+    ShowStatus(std::to_string(iPad ? iPad->GetSongCount() : 0) + " " + GetLngText8(text::FilesFound));
+    ProgressBarItunes->setPosition(0);
+    ButtonCopy->setCaption(GetLngText(text::Copy));
+    CopyRun.Terminate();
+}
+
+void TFormMain::CopyOneSong()
+{
+    CopyRun.CopyOneSong();
+}
 
 bool TFormMain::CopyInProgress() const
 {
-    return false;
+    return CopyRun.CopyInProgress();
 }
 
-void TFormMain::CopyServed() {}
+void TFormMain::CopyServed()
+{
+    CopyRun.OnCopyServed(LibraryLoaded);
+}
 
-void TFormMain::CopyTerminated() {}
+void TFormMain::CopyTerminated()
+{
+    CopyRun.OnCopyTerminated();
+}
 
-void TFormMain::CopyRunLost() {}
+void TFormMain::CopyRunLost()
+{
+    CopyRun.OnDeviceDetached();
+}
+
+void TFormMain::SongRequested(int index)
+{
+    const auto count = CopyRun.SourcePaths().size();
+    ShowStatus(GetLngText8(text::Copying) + " " + std::to_string(index + 1) + " " + GetLngText8(text::Of) + " " +
+               std::to_string(count) + " " + GetLngText8(text::Files) + ":" +
+               CopyRun.SongTitles()[static_cast<std::size_t>(index)]);
+}
+
+void TFormMain::SongAnswered(int index, core::TCopyOutcome)
+{
+    // Entries are answered in order: index + 1 of them are done.
+    const auto count = static_cast<int>(CopyRun.SourcePaths().size());
+    if (count > 0)
+        ProgressBarItunes->setPosition((index + 1) * 100 / count);
+}
+
+void TFormMain::RunEnded(core::TCopyRunEnd end)
+{
+    switch (end) {
+    case core::TCopyRunEnd::Finished:
+        ShowStatus(GetLngText8(text::CopyFinished));
+        break;
+    case core::TCopyRunEnd::Terminated:
+        ShowStatus(GetLngText8(text::CopyTerminated));
+        break;
+    case core::TCopyRunEnd::Lost:
+        ShowStatus(GetLngText8(text::LostIPadConnection));
+        break;
+    }
+    ButtonCopy->setCaption(GetLngText(text::Copy));
+    ProgressBarItunes->setPosition(0);
+    ProgressBarItunes->hide();
+
+    // A lost run while the report of the run before is still open adds no
+    // second one; nor does a run that ends while the window closes.
+    if ((end == core::TCopyRunEnd::Lost && FormReport->isVisible()) || closed_)
+        return;
+    FormReport->SetTitles(CopyRun.SongTitles());
+    FormReport->SetPaths(CopyRun.TargetPaths());
+    if (DialogHooks::answerReportAtOnce()) {
+        FormReport->ShowModeless();
+        FormReport->close();
+    } else {
+        FormReport->ShowModal();
+    }
+}

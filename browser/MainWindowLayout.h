@@ -12,10 +12,11 @@ inline constexpr QSize kClientSize{706, 476};
 inline constexpr int kCornerEllipse = 25; // width and height of the rounded corners
 
 // Title strip: the "File" panel at the top left, the product name, the
-// search box, and the minimise and close buttons at the right.
+// search box, and the help, minimise and close buttons at the right.
 inline constexpr QRect kFilePanel{12, 10, 56, 26};      // PanelSelect, opens the song menu
 inline constexpr QRect kProductName{80, 8, 220, 30};    // Label2
-inline constexpr QRect kSearchBox{392, 10, 228, 26};    // Edit1 over its frame Image4 (same rectangle)
+inline constexpr QRect kSearchBox{392, 10, 196, 26};    // Edit1 over its frame Image4 (same rectangle)
+inline constexpr QRect kHelpButton{598, 9, 28, 28};     // XP_ButtonSmall2
 inline constexpr QRect kMinimizeButton{632, 9, 28, 28}; // XP_ButtonSmall1
 inline constexpr QRect kCloseButton{666, 9, 28, 28};    // XP_ButtonSmall3
 
@@ -35,9 +36,11 @@ inline constexpr QRect kCopyButton{594, 418, 100, 32};  // ButtonCopy; Image19 s
 inline constexpr QSize kCopyImage{28, 28};              // Image19
 inline constexpr QRect kSiteLink{16, 452, 360, 18};     // Label3
 
-// The update notice panel (PanelInfo), hidden until there is news: a title
-// and text on top, its button strip sPanel2 at the bottom.
-inline constexpr QRect kInfoPanel{153, 150, 400, 150};
-inline constexpr QRect kInfoStrip{0, 110, 400, 40}; // sPanel2, inside PanelInfo
+// The update notice panel (PanelInfo), hidden until there is news: its text
+// PanelInfoTitle on top, its button strip sPanel2 at the bottom. The user
+// may drag it anywhere inside the window.
+inline constexpr QRect kInfoPanel{152, 160, 393, 137};
+inline constexpr QRect kInfoTitle{24, 19, 345, 62};  // PanelInfoTitle, inside PanelInfo
+inline constexpr QRect kInfoStrip{0, 101, 393, 36};  // sPanel2, inside PanelInfo
 
 } // namespace layout

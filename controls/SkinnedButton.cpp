@@ -75,7 +75,7 @@ void SkinnedButton::keyPressEvent(QKeyEvent *event)
     // Space is QAbstractButton's own; Enter and Return press the focused
     // button too, as users of dialogs expect.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        animateClick();
+        click();
         return;
     }
     QAbstractButton::keyPressEvent(event);

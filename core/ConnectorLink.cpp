@@ -2,6 +2,7 @@
 
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <thread>
 
 #include "channel/Channel.h"
@@ -52,7 +53,17 @@ platform::WindowHandle ConnectorLink::FindConnector(const std::string &programDi
 
 bool ConnectorLink::startConnector(const std::string &programDir, const std::string &workingFolder)
 {
-    return platform::startProcess(programDir + "corvisklink", workingFolder);
+    platform::StartedProcess connector = platform::startProcess(programDir + "corvisklink", workingFolder);
+    if (!connector)
+        return false;
+    started_.push_back(std::move(connector));
+    return true;
+}
+
+bool ConnectorLink::startedConnectorRuns() const
+{
+    return std::any_of(started_.begin(), started_.end(),
+                       [](const platform::StartedProcess &connector) { return connector.running(); });
 }
 
 bool ConnectorLink::send(platform::WindowHandle target, std::string_view bytes) const
@@ -66,14 +77,18 @@ bool ConnectorLink::stopConnector(std::chrono::milliseconds limit)
     for (;;) {
         const platform::WindowHandle connector =
             platform::findWindow(channel::kConnectorClass, channel::kConnectorTitle);
-        if (connector == 0)
+        // A connector we started may not have made its window yet; it would
+        // outlive us if we did not wait for it.
+        if (connector == 0 && !startedConnectorRuns())
             return true;
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
         // The connector answers the stop message and then finishes its copy
         // in progress before its window goes; look again after a short pause
         // instead of flooding it, serving what it sends meanwhile.
-        platform::sendMessage(connector, channel::kDestroyMessage, channel::kStopWParam, channel::kStopLParam);
+        if (connector != 0)
+            platform::sendMessage(connector, channel::kDestroyMessage, channel::kStopWParam,
+                                  channel::kStopLParam);
         const auto pauseUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
         while (std::chrono::steady_clock::now() < pauseUntil) {
             if (!platform::pumpMessages())

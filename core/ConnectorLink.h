@@ -7,7 +7,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/ProcessStarter.h"
 #include "platform/WindowMessages.h"
 
 class QSocketNotifier;
@@ -50,21 +52,27 @@ public:
     platform::WindowHandle ConnectorHandle = 0;
 
     // Starts programDir + "corvisklink" with the given working folder (empty:
-    // ours). False when it could not be started.
-    static bool startConnector(const std::string &programDir, const std::string &workingFolder);
+    // ours). False when it could not be started. The stop waits for every
+    // connector started here.
+    bool startConnector(const std::string &programDir, const std::string &workingFolder);
 
     // Sends bytes as WM_COPYDATA to window, with our endpoint as wParam.
     // False when the window is gone. Messages to us are served meanwhile.
     bool send(platform::WindowHandle target, std::string_view bytes) const;
 
     // Sends the stop message to the connector window, looked up afresh each
-    // time, until no connector window is left or limit has passed. Messages
-    // to us are served meanwhile. True when none is left.
-    static bool stopConnector(std::chrono::milliseconds limit);
+    // time, until no connector window is left and every connector started
+    // here has ended (one still starting up gets its stop once its window
+    // appears), or limit has passed. Messages to us are served meanwhile.
+    // True when none is left.
+    bool stopConnector(std::chrono::milliseconds limit);
 
 private:
     void serve();
 
+    bool startedConnectorRuns() const;
+
     platform::WindowHandle window_ = 0;
     QSocketNotifier *notifier_ = nullptr;
+    std::vector<platform::StartedProcess> started_;
 };

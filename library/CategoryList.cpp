@@ -1,6 +1,5 @@
 #include "CategoryList.h"
 
-#include <QCollator>
 #include <QLocale>
 #include <QString>
 
@@ -9,6 +8,13 @@
 #include <unordered_set>
 
 namespace library {
+
+QCollator CategoryCollator()
+{
+    QCollator collator{QLocale()};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
 
 std::vector<std::string> SortedCategoryList(std::vector<std::string> texts)
 {
@@ -26,8 +32,7 @@ std::vector<std::string> SortedCategoryList(std::vector<std::string> texts)
     for (std::size_t i : distinct)
         keys[i] = QString::fromUtf8(texts[i].data(), static_cast<qsizetype>(texts[i].size()));
 
-    QCollator collator{QLocale()};
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const QCollator collator = CategoryCollator();
     // Within a group of equal texts the earliest comes first, so it is the one kept.
     std::sort(distinct.begin(), distinct.end(), [&](std::size_t a, std::size_t b) {
         const int order = collator.compare(keys[a], keys[b]);

@@ -1,9 +1,18 @@
 #pragma once
 
+#include <QCollator>
+
 #include <string>
 #include <vector>
 
 namespace library {
+
+// The one comparison of category values (albums, artists, file types,
+// playlist names): the default locale's collation (QLocale(), the system
+// locale unless the program set another), ignoring letter case. It orders the
+// category lists and decides whether a song's value matches a marked entry.
+// A new object per call; use it on one thread.
+QCollator CategoryCollator();
 
 // Orders texts, given in library order, by the case-insensitive collation of
 // the default locale (QLocale(), the system locale unless the program set

@@ -9,15 +9,15 @@ extern char **environ;
 
 namespace platform {
 
-bool startProcess(const std::string &program, const std::string &workingFolder)
+StartedProcess startProcess(const std::string &program, const std::string &workingFolder)
 {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
     if (::posix_spawn_file_actions_init(&actions) != 0)
-        return false;
+        return {};
     if (::posix_spawnattr_init(&attributes) != 0) {
         ::posix_spawn_file_actions_destroy(&actions);
-        return false;
+        return {};
     }
 
     bool ok = workingFolder.empty() || ::posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str()) == 0;
@@ -36,9 +36,14 @@ bool startProcess(const std::string &program, const std::string &workingFolder)
     ::posix_spawnattr_destroy(&attributes);
     ::posix_spawn_file_actions_destroy(&actions);
     if (!ok)
-        return false;
-    std::thread([child] { ::waitpid(child, nullptr, 0); }).detach();
-    return true;
+        return {};
+    StartedProcess started;
+    started.running_ = std::make_shared<std::atomic<bool>>(true);
+    std::thread([child, running = started.running_] {
+        ::waitpid(child, nullptr, 0);
+        running->store(false);
+    }).detach();
+    return started;
 }
 
 } // namespace platform

@@ -1,16 +1,32 @@
 #pragma once
 
+#include <atomic>
+#include <memory>
 #include <string>
 
 namespace platform {
+
+// A program started by startProcess: whether it was started, and whether it
+// still runs. Copies share one state; thread-safe.
+class StartedProcess {
+public:
+    StartedProcess() = default;
+    explicit operator bool() const { return running_ != nullptr; }
+    // False once the program has ended (or when it never started).
+    bool running() const { return running_ && running_->load(); }
+
+private:
+    friend StartedProcess startProcess(const std::string &, const std::string &);
+    std::shared_ptr<std::atomic<bool>> running_;
+};
 
 // Starts program (a file path) without arguments in a session of its own, so
 // it outlives us and our terminal's signals, with workingFolder as its
 // current folder (empty: ours). It inherits our environment and standard
 // streams, no other descriptors (ours are all close-on-exec) and default
 // signal handling. A thread of ours reaps it when it ends, so it never
-// lingers as a zombie. Returns false when it could not be started.
-// Thread-safe.
-bool startProcess(const std::string &program, const std::string &workingFolder);
+// lingers as a zombie. Returns a false StartedProcess when it could not be
+// started. Thread-safe.
+StartedProcess startProcess(const std::string &program, const std::string &workingFolder);
 
 } // namespace platform

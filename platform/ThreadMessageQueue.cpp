@@ -283,14 +283,16 @@ int ThreadMessageQueue::runLoop()
             quitCode_.reset();
             return code;
         }
-        collect();
-        if (dispatchOne())
-            continue;
+        // A task goes before the next message: a device notice posted during
+        // a copy must not be overtaken by the copy requests queued meanwhile.
         if (const auto task = taskQueue->pop()) {
             task();
             ++generation_;
             continue;
         }
+        collect();
+        if (dispatchOne())
+            continue;
         pollfd fds[2] = {{poller_.get(), POLLIN, 0}, {taskQueue->descriptor(), POLLIN, 0}};
         if (::poll(fds, 2, -1) > 0 && fds[1].revents)
             taskQueue->clearWakeUp();

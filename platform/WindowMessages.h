@@ -121,8 +121,9 @@ bool pumpMessages();
 int messageDescriptor();
 
 // Runs the calling thread's loop: serves its windows and runs its posted
-// tasks, waiting when there is nothing to do, until postQuitMessage is
-// called on this thread; returns its code. Once quit is asked, nothing more
+// tasks (a waiting task before the next message), waiting when there is
+// nothing to do, until postQuitMessage is called on this thread; returns its
+// code. Once quit is asked, nothing more
 // is served or run by this loop.
 int runMessageLoop();
 

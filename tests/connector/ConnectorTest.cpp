@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "channel/Channel.h"
@@ -164,32 +163,6 @@ std::vector<std::string> ConnectorTest::traceLines() const
     for (std::string line; std::getline(file, line);)
         lines.push_back(line);
     return lines;
-}
-
-std::string ConnectorTest::pattern(std::size_t size, unsigned seed)
-{
-    std::string bytes(size, '\0');
-    std::uint32_t state = seed * 2654435761u + 1;
-    for (auto &byte : bytes) {
-        state = state * 1664525u + 1013904223u;
-        byte = static_cast<char>(state >> 24);
-    }
-    return bytes;
-}
-
-testing::AssertionResult ConnectorTest::fileHolds(const fs::path &file, const std::string &bytes)
-{
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return testing::AssertionFailure() << file << " is missing";
-    std::ostringstream content;
-    content << in.rdbuf();
-    const std::string held = content.str();
-    if (held.size() != bytes.size())
-        return testing::AssertionFailure() << file << " holds " << held.size() << " bytes, not " << bytes.size();
-    if (held != bytes)
-        return testing::AssertionFailure() << file << " differs in its bytes";
-    return testing::AssertionSuccess();
 }
 
 bool ConnectorTest::waitUntil(const std::function<bool()> &done)

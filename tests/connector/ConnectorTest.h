@@ -15,6 +15,7 @@
 
 #include "MainWindowStandIn.h"
 #include "SimDeviceWriter.h"
+#include "support/FileBytes.h"
 #include "support/TempFolder.h"
 
 // The real corvisklink in a temporary program folder of its own, with the
@@ -58,10 +59,11 @@ protected:
     // The connector's trace so far, one entry a line.
     std::vector<std::string> traceLines() const;
 
-    // Distinct, repeatable bytes.
-    static std::string pattern(std::size_t size, unsigned seed = 1);
-    // The file holds exactly bytes (no dump of large files on failure).
-    static testing::AssertionResult fileHolds(const std::filesystem::path &file, const std::string &bytes);
+    static std::string pattern(std::size_t size, unsigned seed = 1) { return testsupport::patternBytes(size, seed); }
+    static testing::AssertionResult fileHolds(const std::filesystem::path &file, const std::string &bytes)
+    {
+        return testsupport::fileHolds(file, bytes);
+    }
     // Waits until done() holds; false after kPatience. For states that only
     // show on disk, such as a copy's local file appearing.
     static bool waitUntil(const std::function<bool()> &done);

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QDialog>
+
+#include <string>
+#include <vector>
+
+class QAction;
+class TITunesStringGrid;
+class TSunPopupMenu;
+class TXP_Button;
+class TXP_ButtonSmall;
+
+// The copy report: each song of the run with the local path it was copied to
+// or the outcome text that took the path's place. Made once with the main
+// window and shown again (modally) at the end of every run.
+//
+// It keeps references to the main window's title and path lists, set before
+// each showing; it never changes them, and the main window empties them only
+// after the report has closed.
+// Threading: UI thread only. Ownership: a Qt child of the main window; owns
+// its controls, not the lists.
+class TFormReport : public QDialog {
+    Q_OBJECT
+public:
+    // The report's size, and the colour values of its background and of
+    // every other row (red in the low byte).
+    static constexpr int kClientWidth = 431;
+    static constexpr int kClientHeight = 277;
+    static constexpr int kBackgroundValue = 15064027;
+    static constexpr int kBandValue = 16708589;
+
+    explicit TFormReport(QWidget *mainWindow);
+
+    void SetTitles(const std::vector<std::string> &titles) { Titles = &titles; }
+    void SetPaths(const std::vector<std::string> &paths) { Paths = &paths; }
+
+    // FormShow, then waits until the report is closed.
+    void ShowModal();
+    // FormShow and shows the report without waiting (for tests).
+    void ShowModeless();
+    // How often it has been shown.
+    int Showings() const { return ShowingCount; }
+
+    void FormCreate();
+    void FormShow();
+    // Opens the folder of the first song that has a path and closes the
+    // report; without such a song there is nothing to open.
+    void OpenDirClick();
+    void CloseButtonClick();
+    void CVKButtonSmall1Click(); // minimise
+    void CVKButtonSmall2Click(); // close
+    void CVKButtonSmall3Click(); // help
+    // The folder "Open Directory" opens; empty when no song has a path.
+    QString ReportFolder() const;
+
+    TITunesStringGrid *Reporter = nullptr;
+    TXP_Button *OpenDir = nullptr;
+    TXP_Button *CloseButton = nullptr;
+    TXP_ButtonSmall *CVKButtonSmall1 = nullptr;
+    TXP_ButtonSmall *CVKButtonSmall2 = nullptr;
+    TXP_ButtonSmall *CVKButtonSmall3 = nullptr;
+    TSunPopupMenu *SunPopupreport = nullptr;
+    QAction *SelectAllAlbum = nullptr; // its item "Open Directory"
+
+signals:
+    // The help button: the owner opens the help page.
+    void HelpRequested();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void SunImage3MouseMove();
+    void ApplyRoundedShape();
+
+    const std::vector<std::string> *Titles = nullptr;
+    const std::vector<std::string> *Paths = nullptr;
+    int ShowingCount = 0;
+};

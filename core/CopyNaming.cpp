@@ -1,0 +1,80 @@
+#include "CopyNaming.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/LocalText.h"
+
+namespace core {
+
+std::string DevicePath(std::string_view location)
+{
+    std::string path(location);
+    std::replace(path.begin(), path.end(), ':', '/');
+    return path;
+}
+
+std::string SongExtension(std::string_view location)
+{
+    const std::size_t lastColon = location.rfind(':');
+    const std::size_t lastDot = location.rfind('.');
+    if (lastDot == std::string_view::npos || (lastColon != std::string_view::npos && lastDot < lastColon))
+        return {};
+    return std::string(location.substr(lastDot));
+}
+
+std::string CleanFileName(std::string_view title)
+{
+    std::string name(title);
+    for (const char removed : std::string_view(";=+<>/\"[]\\'*?|:"))
+        std::erase(name, removed);
+    return name;
+}
+
+std::string FitFileName(std::string_view base, std::string_view ending)
+{
+    std::string name(base);
+    name += ending;
+    if (name.size() <= kMaxFileNameBytes)
+        return name;
+    if (ending.size() >= kMaxFileNameBytes)
+        return std::string(platform::cutAtCharacterBoundary(name, kMaxFileNameBytes));
+    return std::string(platform::cutAtCharacterBoundary(base, kMaxFileNameBytes - ending.size())) +
+           std::string(ending);
+}
+
+std::string TargetPath(std::string_view folder, std::string_view title, std::string_view extension)
+{
+    std::string path(folder);
+    if (!path.ends_with('/'))
+        path += '/';
+    return path + FitFileName(CleanFileName(title), extension);
+}
+
+bool FileExists(const std::string &path)
+{
+    std::error_code error;
+    // A link is an entry of its own: writing through a dangling one would
+    // land somewhere else.
+    const auto status = std::filesystem::symlink_status(path, error);
+    return !error && status.type() != std::filesystem::file_type::not_found;
+}
+
+std::string UniqueFileName(std::string_view path)
+{
+    const std::size_t nameStart = path.rfind('/') + 1; // npos + 1 == 0
+    const std::string_view folder = path.substr(0, nameStart);
+    const std::string_view name = path.substr(nameStart);
+    const std::size_t dot = name.rfind('.');
+    const std::string_view extension = dot == std::string_view::npos ? std::string_view() : name.substr(dot);
+    const std::string_view base = name.substr(0, name.size() - extension.size());
+    for (unsigned long n = 1;; ++n) {
+        const std::string ending = "(" + std::to_string(n) + ")" + std::string(extension);
+        std::string candidate = std::string(folder) + FitFileName(base, ending);
+        if (!FileExists(candidate))
+            return candidate;
+    }
+}
+
+} // namespace core

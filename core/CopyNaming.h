@@ -1,0 +1,49 @@
+#pragma once
+
+// How a copy run names things: the device path of a song, its extension, and
+// the local file it is written to. Texts are 8-bit (the locale's UTF-8), as
+// the channel carries them. Pure functions apart from UniqueFileName and
+// FileExists, which look at the file system; any thread.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace core {
+
+// The longest file name (one path component) the file systems we write to
+// accept, in bytes.
+inline constexpr std::size_t kMaxFileNameBytes = 255;
+
+// A device location ("iPod_Control:Music:F05:ABCD.mp3", parts separated by
+// colons) as a device path, every ":" turned into "/".
+std::string DevicePath(std::string_view location);
+
+// The extension of a location: from the last "." after the last ":" to the
+// end, dot included; empty without such a dot.
+std::string SongExtension(std::string_view location);
+
+// The title without the fifteen characters that may not or should not stand
+// in a file name (; = + < > / " [ ] \ ' * ? | :). May be empty.
+std::string CleanFileName(std::string_view title);
+
+// base + ending as a file name of at most kMaxFileNameBytes: base loses its
+// last whole characters when the name would be too long, ending (the
+// extension, perhaps with a number before it) is kept. An ending too long by
+// itself is cut like the rest.
+std::string FitFileName(std::string_view base, std::string_view ending);
+
+// The local file of a song: folder, one "/" unless the folder ends in one,
+// then the cleaned title and the extension, shortened to fit.
+std::string TargetPath(std::string_view folder, std::string_view title, std::string_view extension);
+
+// Whether anything, even a dangling link, stands at path.
+bool FileExists(const std::string &path);
+
+// The first of "base(1)ext", "base(2)ext", ... in the folder of path that
+// does not exist; the extension is the file name's from its last "." on.
+// "Title(1).mp3" gives "Title(1)(1).mp3". The base is cut (whole characters)
+// when a number would make the name too long.
+std::string UniqueFileName(std::string_view path);
+
+} // namespace core

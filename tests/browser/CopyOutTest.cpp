@@ -1,0 +1,246 @@
+#include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "SimDeviceWriter.h"
+#include "browser/DialogHooks.h"
+#include "browser/FrmMain.h"
+#include "browser/FrmReport.h"
+#include "controls/TCVKButton.h"
+#include "controls/TCVKProgressBar.h"
+#include "controls/TITunesStringGrid.h"
+#include "controls/TXP_ButtonSmall.h"
+#include "controls/TsPanel.h"
+#include "core/CopyNaming.h"
+#include "core/TMessageThread.h"
+#include "platform/LocalText.h"
+#include "support/DatabaseBuilder.h"
+#include "support/FileBytes.h"
+#include "support/TempFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char *kSerial = "ipad-1";
+
+struct Song {
+    std::string title;
+    std::string bytes;
+};
+
+// The main window offscreen in a program folder of its own, with the real
+// connector beside it and a simulated iPad holding songs, its library read;
+// every dialog answered through the hooks, the report answered at once.
+class CopyOutTest : public testing::Test {
+protected:
+    CopyOutTest() : programFolder(root / "program"), outFolder(root / "out"), writer(programFolder) {}
+
+    void SetUp() override
+    {
+        fs::create_directories(programFolder / "devices");
+        fs::create_directories(outFolder);
+        fs::copy_file(CONNECTOR_PROGRAM, programFolder / "corvisklink");
+        fs::copy_file(SIM_DEVICE_LIBRARY, programFolder / "libcorviskdevice.so");
+        ::setenv("CORVISK_RUNTIME_DIR", (root / "runtime").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+        DialogHooks::arm();
+        DialogHooks::setAnswerReportAtOnce(true);
+    }
+
+    void TearDown() override
+    {
+        if (form)
+            form->FormClose();
+        form.reset();
+        EXPECT_TRUE(core::TMessageThread::WaitForAll(std::chrono::seconds(60)));
+        DialogHooks::disarm();
+        ::unsetenv("XDG_CONFIG_HOME");
+        ::unsetenv("CORVISK_RUNTIME_DIR");
+    }
+
+    static std::string location(std::size_t index) { return ":iTunes_Control:Music:F00:S" + std::to_string(index) + ".mp3"; }
+
+    // Plugs in an iPad with these songs and opens the window on it.
+    void open(const std::vector<Song> &deviceSongs, int readDelayMs = 0)
+    {
+        songs = deviceSongs;
+        testsupport::LibrarySpec library;
+        for (std::size_t i = 0; i < songs.size(); ++i) {
+            library.songs.push_back({.id = static_cast<std::int32_t>(1000 + i),
+                                     .title = platform::localToUtf16(songs[i].title),
+                                     .location = platform::localToUtf16(location(i))});
+            ASSERT_TRUE(writer.writeFile(kSerial, core::DevicePath(location(i)), songs[i].bytes));
+        }
+        const auto database = testsupport::plainDatabase(library);
+        ASSERT_TRUE(writer.writeFile(kSerial, "/iTunes_Control/iTunes/iTunesDB",
+                                     std::string(database.begin(), database.end())));
+        devicelib::SimDeviceSettings settings;
+        settings.model = "iPad8,1";
+        settings.readDelayMs = readDelayMs;
+        ASSERT_TRUE(writer.plugIn(kSerial, settings));
+
+        TFormMain::Options options;
+        options.programDir = programFolder.string() + "/";
+        form = std::make_unique<TFormMain>(options);
+        form->show();
+        ASSERT_TRUE(waitFor([&] { return form->LibraryLoaded && form->iPad->GetSongCount() == int(songs.size()); }));
+    }
+
+    // Runs Qt's loop until done() holds; false after a minute.
+    static bool waitFor(const std::function<bool()> &done)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done()) {
+            if (clock.elapsed() > 60000)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return true;
+    }
+
+    // Marks the grid rows of the songs with these indexes.
+    void mark(const std::vector<std::size_t> &indexes)
+    {
+        TITunesStringGrid &grid = *form->AdvStringGridSong;
+        for (const std::size_t index : indexes)
+            for (int row = 1; row < grid.RowCount(); ++row)
+                if (grid.Cell(TSongGridRows::kSongIdColumn, row).toInt() == static_cast<int>(1000 + index))
+                    grid.SetRowSelected(row, true);
+    }
+
+    // Copy into the out folder (the dialog's name itself is not used).
+    void clickCopy()
+    {
+        DialogHooks::setNextFileName(QString::fromStdString((outFolder / "any name.mp3").string()));
+        form->ButtonCopyClick();
+    }
+
+    QString reportCell(int column, int row) const { return form->FormReport->Reporter->Cell(column, row); }
+    std::string out(const std::string &name) const { return (outFolder / name).string(); }
+    QString status() const { return form->Notifier->Caption(); }
+    bool outFolderEmpty() const { return fs::is_empty(outFolder); }
+
+    testsupport::TempFolder root;
+    const fs::path programFolder;
+    const fs::path outFolder;
+    devicelib::SimDeviceWriter writer;
+    std::vector<Song> songs;
+    std::unique_ptr<TFormMain> form;
+};
+
+TEST_F(CopyOutTest, CopyWithNothingMarkedShowsAMessageAndNoDialog)
+{
+    open({{"Yesterday", testsupport::patternBytes(100)}});
+    clickCopy();
+    EXPECT_EQ(DialogHooks::shownMessages(),
+              QStringList{"You had not select any song to transfer. Please click on songs to select."});
+    EXPECT_FALSE(form->CopyInProgress());
+}
+
+TEST_F(CopyOutTest, MarkedSongsLandInFilesNamedAfterTheirTitlesAndTheReportListsThem)
+{
+    open({{"Yesterday", testsupport::patternBytes(200000, 1)},
+          {"Unmarked", testsupport::patternBytes(100, 2)},
+          {"Yesterday", testsupport::patternBytes(1500000, 3)},
+          {"Let It Be?", testsupport::patternBytes(300, 4)}});
+    mark({0, 2, 3});
+    clickCopy();
+    // The first request is out at once.
+    EXPECT_EQ(DialogHooks::shownMessages(), QStringList{"Select Directory..."});
+    EXPECT_EQ(status(), "Copying 1 of 3 files:Yesterday");
+    EXPECT_EQ(form->ButtonCopy->Caption(), "Stop");
+    ASSERT_TRUE(waitFor([&] { return form->FormReport->Showings() == 1; }));
+
+    EXPECT_EQ(status(), "Copy Finished");
+    EXPECT_EQ(form->ButtonCopy->Caption(), "Copy");
+    EXPECT_EQ(form->ProgressBarItunes->Position(), 0);
+    const std::vector<std::string> expected = {out("Yesterday.mp3"), out("Yesterday(1).mp3"), out("Let It Be.mp3")};
+    const std::vector<std::size_t> copied = {0, 2, 3};
+    ASSERT_EQ(form->FormReport->Reporter->RowCount(), 4);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(reportCell(0, int(i) + 1).toStdString(), songs[copied[i]].title);
+        EXPECT_EQ(reportCell(1, int(i) + 1).toStdString(), expected[i]);
+        EXPECT_TRUE(testsupport::fileHolds(expected[i], songs[copied[i]].bytes));
+    }
+    EXPECT_FALSE(fs::exists(out("Unmarked.mp3")));
+    // Emptied once the report has closed.
+    EXPECT_TRUE(form->CopyRun.TargetPaths().empty());
+    // The report's help button opens the help page.
+    form->FormReport->CVKButtonSmall3->click();
+    EXPECT_EQ(DialogHooks::openedUrls().size(), 1);
+}
+
+TEST_F(CopyOutTest, StopDuringTheFirstSongReportsEverySongTerminated)
+{
+    open({{"One", testsupport::patternBytes(4 << 20, 1)}, {"Two", testsupport::patternBytes(100, 2)}}, 100);
+    mark({0, 1});
+    clickCopy();
+    ASSERT_TRUE(waitFor([&] { return fs::exists(out("One.mp3")); }));
+
+    // Copy during a run only resets the progress bar.
+    form->ProgressBarItunes->setPosition(40);
+    form->CopyoutSongClick();
+    EXPECT_EQ(form->ProgressBarItunes->Position(), 0);
+    EXPECT_EQ(DialogHooks::shownMessages().size(), 1); // the save dialog, once
+    EXPECT_EQ(form->CopyRun.SourcePaths().size(), 2u);
+
+    DialogHooks::setNextAnswer(QMessageBox::Yes);
+    form->ButtonCopyClick(); // it reads "Stop"
+    EXPECT_EQ(DialogHooks::shownMessages().back(), "Stop copy file?");
+    EXPECT_EQ(form->ButtonCopy->Caption(), "Copy");
+    EXPECT_FALSE(form->CopyInProgress());
+    ASSERT_TRUE(waitFor([&] { return form->FormReport->Showings() == 1; }));
+
+    EXPECT_EQ(status(), "Copy Terminated");
+    EXPECT_EQ(reportCell(1, 1), "Copy Terminated");
+    EXPECT_EQ(reportCell(1, 2), "Copy Terminated");
+    EXPECT_TRUE(outFolderEmpty());
+}
+
+TEST_F(CopyOutTest, StopAnsweredNoLeavesTheRunGoing)
+{
+    open({{"One", testsupport::patternBytes(2 << 20, 1)}}, 100);
+    mark({0});
+    clickCopy();
+    DialogHooks::setNextAnswer(QMessageBox::No);
+    form->ButtonCopyClick();
+    EXPECT_TRUE(form->CopyInProgress());
+    EXPECT_EQ(form->ButtonCopy->Caption(), "Stop");
+    ASSERT_TRUE(waitFor([&] { return form->FormReport->Showings() == 1; }));
+    EXPECT_EQ(reportCell(1, 1).toStdString(), out("One.mp3"));
+}
+
+TEST_F(CopyOutTest, UnpluggedDuringTheThirdOfFiveSongsTheReportIsShownOnce)
+{
+    std::vector<Song> five;
+    for (int n = 1; n <= 5; ++n)
+        five.push_back({"Song " + std::to_string(n), testsupport::patternBytes(3 << 20, n)});
+    open(five, 100);
+    mark({0, 1, 2, 3, 4});
+    clickCopy();
+    ASSERT_TRUE(waitFor([&] { return fs::exists(out("Song 3.mp3")); }));
+    ASSERT_TRUE(writer.unplug(kSerial));
+    ASSERT_TRUE(waitFor([&] { return form->FormReport->Showings() == 1; }));
+    // Late replies of the lost run change nothing.
+    ASSERT_TRUE(waitFor([] { return core::TMessageThread::WaitForAll(std::chrono::milliseconds(0)); }));
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(form->FormReport->Showings(), 1);
+    EXPECT_EQ(status(), "Lost iPad Connection");
+    EXPECT_EQ(reportCell(1, 2).toStdString(), out("Song 2.mp3"));
+    for (int row = 3; row <= 5; ++row)
+        EXPECT_EQ(reportCell(1, row), "Lost iPad Connection.");
+}
+
+} // namespace

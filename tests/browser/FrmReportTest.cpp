@@ -1,0 +1,92 @@
+#include "browser/FrmReport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QUrl>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "browser/DialogHooks.h"
+#include "controls/TITunesStringGrid.h"
+#include "controls/TXP_Button.h"
+
+namespace {
+
+class FrmReportTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        DialogHooks::arm();
+        main.setGeometry(300, 200, 706, 476);
+        main.show();
+        report = new TFormReport(&main);
+    }
+    void TearDown() override { DialogHooks::disarm(); }
+
+    void show(const std::vector<std::string> &shownTitles, const std::vector<std::string> &shownPaths)
+    {
+        titles = shownTitles;
+        paths = shownPaths;
+        report->SetTitles(titles);
+        report->SetPaths(paths);
+        report->ShowModeless();
+    }
+
+    QWidget main;
+    TFormReport *report = nullptr; // a child of main
+    std::vector<std::string> titles;
+    std::vector<std::string> paths;
+};
+
+TEST_F(FrmReportTest, ListsEverySongWithItsPathOrOutcomeCentredOverTheMainWindow)
+{
+    show({"Yesterday", "Yesterday", "Help!"},
+         {"/music/Yesterday.mp3", "/music/Yesterday(1).mp3", "Copy Terminated"});
+
+    TITunesStringGrid &grid = *report->Reporter;
+    ASSERT_EQ(grid.RowCount(), 4);
+    EXPECT_EQ(grid.Cell(0, 0), "Title");
+    EXPECT_EQ(grid.Cell(1, 0), "Copy path");
+    EXPECT_EQ(grid.Cell(0, 2), "Yesterday");
+    EXPECT_EQ(grid.Cell(1, 2), "/music/Yesterday(1).mp3");
+    EXPECT_EQ(grid.Cell(1, 3), "Copy Terminated");
+    EXPECT_EQ(grid.RowHeight(), 16);
+    EXPECT_EQ(grid.ColWidth(0) + grid.ColWidth(1), grid.viewport()->width());
+    EXPECT_EQ(report->size(), QSize(431, 277));
+    EXPECT_EQ(report->geometry().center(), main.geometry().center());
+    // The lists are the main window's: read, never changed.
+    EXPECT_EQ(paths[2], "Copy Terminated");
+}
+
+TEST_F(FrmReportTest, OpenDirectoryOpensTheFolderOfTheFirstCopiedSongAndCloses)
+{
+    // The first song failed; the folder comes from the first one with a path.
+    show({"A", "B", "C"}, {"Copy Failed", "/music/new/B.mp3", "/music/new/C.mp3"});
+    ASSERT_TRUE(report->isVisible());
+    report->OpenDirClick();
+    EXPECT_EQ(DialogHooks::openedUrls(), QList<QUrl>{QUrl::fromLocalFile("/music/new")});
+    EXPECT_FALSE(report->isVisible());
+
+    // The menu item and a double click take the same road.
+    show({"D"}, {"/D.mp3"});
+    report->SelectAllAlbum->trigger();
+    emit report->Reporter->DblClick();
+    EXPECT_EQ(DialogHooks::openedUrls().back(), QUrl::fromLocalFile("/"));
+}
+
+TEST_F(FrmReportTest, OpenDirectoryIsOffWhenNothingWasCopied)
+{
+    show({"A", "B"}, {"Lost iPad Connection.", "Lost iPad Connection."});
+    EXPECT_FALSE(report->OpenDir->isEnabled());
+    EXPECT_FALSE(report->SelectAllAlbum->isEnabled());
+    report->OpenDirClick();
+    EXPECT_TRUE(DialogHooks::openedUrls().isEmpty());
+    EXPECT_TRUE(report->isVisible());
+    report->CloseButtonClick();
+    EXPECT_FALSE(report->isVisible());
+}
+
+} // namespace

@@ -1,0 +1,69 @@
+#include "LibraryWindow.h"
+
+#include "browser/DialogHooks.h"
+#include "controls/TITunesStringGrid.h"
+#include "controls/TsPanel.h"
+
+using namespace testsupport;
+
+void LibraryWindow::SetUp()
+{
+    DialogHooks::arm();
+    TFormMainOptions options;
+    options.programDir = folder.withSeparator();
+    window = std::make_unique<TFormMain>(options);
+}
+
+void LibraryWindow::TearDown()
+{
+    window.reset();
+    DialogHooks::disarm();
+}
+
+void LibraryWindow::Load(const LibrarySpec &library)
+{
+    writeFile((folder / "idba.ant").string(), plainDatabase(library));
+    // Without a device library the window never learnt its data folder.
+    window->iPad->SetDataFolder(folder.withSeparator());
+    window->DatabaseCopied(false);
+}
+
+void LibraryWindow::Detach()
+{
+    window->DeviceDetached();
+}
+
+QString LibraryWindow::Status() const
+{
+    return window->Notifier->Caption();
+}
+
+std::vector<std::string> LibraryWindow::GridColumn(int column) const
+{
+    std::vector<std::string> texts;
+    const TITunesStringGrid *grid = window->AdvStringGridSong;
+    for (int row = 1; row < grid->RowCount(); ++row)
+        texts.push_back(grid->Cell(column, row).toStdString());
+    return texts;
+}
+
+std::vector<std::string> LibraryWindow::MarkedSongIds() const
+{
+    std::vector<std::string> ids;
+    const TITunesStringGrid *grid = window->AdvStringGridSong;
+    for (const int row : grid->SelectedRows())
+        ids.push_back(grid->Cell(11, row).toStdString());
+    return ids;
+}
+
+SongSpec Song(std::int32_t id, std::u16string title, std::u16string album, std::u16string artist,
+              std::u16string fileType)
+{
+    SongSpec song;
+    song.id = id;
+    song.title = std::move(title);
+    song.album = std::move(album);
+    song.artist = std::move(artist);
+    song.fileType = std::move(fileType);
+    return song;
+}

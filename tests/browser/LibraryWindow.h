@@ -1,0 +1,39 @@
+#pragma once
+
+#include "browser/FrmMain.h"
+#include "support/DatabaseBuilder.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// The real main window on a program folder of its own (no connector, no
+// device library: dialogs are answered by the hooks), with a library loaded
+// the way message "1" loads one: from a database file built by the test.
+class LibraryWindow : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes the library as the plain database copy and lets the window read it.
+    void Load(const testsupport::LibrarySpec &library);
+    // The device went away (message "4").
+    void Detach();
+
+    QString Status() const;
+    // Column texts of the grid's data rows, top to bottom.
+    std::vector<std::string> GridColumn(int column) const;
+    std::vector<std::string> Titles() const { return GridColumn(1); }
+    // The song ids (column 11) of the marked rows, in grid order.
+    std::vector<std::string> MarkedSongIds() const;
+
+    testsupport::TempFolder folder;
+    std::unique_ptr<TFormMain> window;
+};
+
+// A song of a test library.
+testsupport::SongSpec Song(std::int32_t id, std::u16string title, std::u16string album = {},
+                           std::u16string artist = {}, std::u16string fileType = u"MPEG audio file");

@@ -1,0 +1,246 @@
+#include "controls/TITunesStringGrid.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Rows of three columns: a title, a letter and the row's key in decimal.
+class TitleRows : public TStringGridRows {
+public:
+    explicit TitleRows(std::vector<QString> titles) : Titles(std::move(titles)) {}
+    QStringView CellText(std::int32_t key, int column, QString &scratch) const override
+    {
+        if (column == 0)
+            return Titles[static_cast<std::size_t>(key)];
+        if (column == 1)
+            return u"x";
+        scratch = QString::number(key);
+        return scratch;
+    }
+    QPixmap CellPicture(std::int32_t, int column) const override
+    {
+        if (column != 1)
+            return {};
+        QPixmap picture(15, 15);
+        picture.fill(Qt::red);
+        return picture;
+    }
+
+private:
+    std::vector<QString> Titles;
+};
+
+class StringGrid : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        tester = std::make_unique<QAbstractItemModelTester>(grid.Model(),
+                                                            QAbstractItemModelTester::FailureReportingMode::Warning);
+        grid.resize(400, 300);
+        grid.SetColCount(3);
+    }
+    // Header row plus one row per key.
+    void Fill(const std::vector<std::int32_t> &keys)
+    {
+        grid.BeginUpdate();
+        grid.ClearCells();
+        grid.SetRowCount(1);
+        for (const std::int32_t key : keys)
+            grid.AddSourcedRow(key);
+        grid.EndUpdate();
+    }
+    std::vector<std::int32_t> KeysOf(const std::vector<int> &rows) const
+    {
+        std::vector<std::int32_t> keys;
+        for (const int row : rows)
+            keys.push_back(grid.Cell(2, row).toInt());
+        return keys;
+    }
+    std::vector<std::int32_t> KeysInGridOrder() const
+    {
+        std::vector<int> rows;
+        for (int row = 1; row < grid.RowCount(); ++row)
+            rows.push_back(row);
+        return KeysOf(rows);
+    }
+
+    TitleRows rows{{u"delta"_qs, u"Alpha"_qs, u"charlie"_qs, u"bravo"_qs, u"alpha"_qs}};
+    TITunesStringGrid grid;
+    std::unique_ptr<QAbstractItemModelTester> tester;
+};
+
+TEST_F(StringGrid, OwnTextsAreReadAndWrittenByColumnAndRowBelowTheHeader)
+{
+    grid.SetRowCount(3);
+    grid.SetCell(0, 0, u"Title"_qs);
+    grid.SetCell(1, 2, u"second"_qs);
+    EXPECT_EQ(grid.RowCount(), 3);
+    EXPECT_EQ(grid.Model()->rowCount(), 2);
+    EXPECT_EQ(grid.Cell(0, 0), u"Title"_qs);
+    EXPECT_EQ(grid.Model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), u"Title"_qs);
+    EXPECT_EQ(grid.Cell(1, 2), u"second"_qs);
+    EXPECT_EQ(grid.Cell(1, 1), QString());
+
+    grid.SetFixedRows(0);
+    grid.SetRowCount(2);
+    EXPECT_TRUE(grid.horizontalHeader()->isHidden());
+    EXPECT_EQ(grid.Cell(1, 1), u"second"_qs);
+    grid.ClearCells();
+    EXPECT_EQ(grid.Cell(1, 1), QString());
+    EXPECT_EQ(grid.RowCount(), 2);
+}
+
+TEST_F(StringGrid, ARefillResetsTheViewOnceAndDropsMarksAndSortOrder)
+{
+    grid.SetRowSource(&rows);
+    Fill({0, 1, 2});
+    grid.SetSortable(true);
+    grid.SortByColumn(0, Qt::AscendingOrder);
+    grid.SetRowSelected(1, true);
+
+    QSignalSpy resets(grid.Model(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(grid.Model(), &QAbstractItemModel::rowsInserted);
+    Fill({4, 3, 2, 1, 0});
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(inserts.count(), 0);
+    EXPECT_EQ(KeysInGridOrder(), (std::vector<std::int32_t>{4, 3, 2, 1, 0}));
+    EXPECT_TRUE(grid.SelectedRows().empty());
+    EXPECT_EQ(grid.horizontalHeader()->sortIndicatorSection(), -1);
+}
+
+TEST_F(StringGrid, SortingMovesWholeRowsWithTheirMarksAndHiddenKeys)
+{
+    grid.SetRowSource(&rows);
+    Fill({0, 1, 2, 3, 4});
+    grid.SetColWidth(2, 0);
+    grid.SetRowSelected(1, true); // delta
+    grid.SetRowSelected(3, true); // charlie
+    grid.SetSortable(true);
+
+    const QHeaderView *header = grid.horizontalHeader();
+    const QPoint titleHeader(header->sectionViewportPosition(0) + 5, 5);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, titleHeader);
+    // Case-insensitive and stable: "Alpha" (row of key 1) stays before "alpha".
+    EXPECT_EQ(KeysInGridOrder(), (std::vector<std::int32_t>{1, 4, 3, 2, 0}));
+    EXPECT_EQ(header->sortIndicatorSection(), 0);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_EQ(grid.SelectedRows(), (std::vector<int>{4, 5}));
+    EXPECT_EQ(KeysOf(grid.SelectedRows()), (std::vector<std::int32_t>{2, 0}));
+    EXPECT_EQ(grid.Cell(0, 4), u"charlie"_qs);
+
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, titleHeader);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(KeysInGridOrder(), (std::vector<std::int32_t>{0, 2, 3, 1, 4}));
+    EXPECT_EQ(KeysOf(grid.SelectedRows()), (std::vector<std::int32_t>{0, 2}));
+}
+
+TEST_F(StringGrid, ASortThatIsNotAllowedKeepsOrderAndIndicator)
+{
+    grid.SetRowSource(&rows);
+    Fill({0, 1, 2});
+    grid.SetSortable(true);
+    grid.SetCanSort([](int) { return false; });
+    const QHeaderView *header = grid.horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(0) + 5, 5));
+    EXPECT_EQ(KeysInGridOrder(), (std::vector<std::int32_t>{0, 1, 2}));
+    EXPECT_EQ(header->sortIndicatorSection(), -1);
+}
+
+TEST_F(StringGrid, MarksAreSetFlippedAndReadPerRange)
+{
+    grid.SetRowSource(&rows);
+    Fill({0, 1, 2, 3, 4});
+    grid.SetRowsSelected(0, 100, true); // the header row and rows past the end are no rows
+    EXPECT_EQ(grid.SelectedRows(), (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_FALSE(grid.RowSelected(0));
+    grid.SetRowSelected(3, false);
+    grid.InvertRowsSelected(2, 5);
+    EXPECT_EQ(grid.SelectedRows(), (std::vector<int>{1, 3}));
+    EXPECT_TRUE(grid.RowSelected(3));
+    grid.InvertRowsSelected(1, 5);
+    EXPECT_EQ(grid.SelectedRows(), (std::vector<int>{2, 4, 5}));
+    grid.SetRowsSelected(1, 5, false);
+    EXPECT_TRUE(grid.SelectedRows().empty());
+}
+
+TEST_F(StringGrid, RowsKeepOneHeightAndHiddenColumnsHaveNoWidth)
+{
+    grid.SetRowSource(&rows);
+    Fill({0, 1, 2, 3, 4});
+    grid.SetRowHeight(16);
+    grid.SetColWidth(0, 16);
+    grid.SetColWidth(2, 0);
+    EXPECT_EQ(grid.ColWidth(0), 16);
+    EXPECT_EQ(grid.ColWidth(2), 0);
+    EXPECT_TRUE(grid.isColumnHidden(2));
+    EXPECT_EQ(grid.rowHeight(0), 16);
+    EXPECT_EQ(grid.rowHeight(4), 16);
+    EXPECT_EQ(grid.horizontalHeader()->height(), 16);
+    EXPECT_EQ(grid.verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+    EXPECT_FALSE(grid.Model()->data(grid.Model()->index(0, 1), Qt::DecorationRole).isNull());
+    EXPECT_TRUE(grid.Model()->data(grid.Model()->index(0, 0), Qt::DecorationRole).isNull());
+}
+
+TEST_F(StringGrid, MouseEventsReachTheOwnerAndARightClickMarksNothing)
+{
+    grid.SetRowSource(&rows);
+    Fill({0, 1, 2});
+    grid.show();
+    std::vector<std::pair<int, int>> rightClicks;
+    QObject::connect(&grid, &TITunesStringGrid::RightClickCell,
+                     [&](int row, int column) { rightClicks.emplace_back(row, column); });
+    bool markedAtClick = true;
+    QObject::connect(&grid, &TITunesStringGrid::Click, [&] { markedAtClick = !grid.SelectedRows().empty(); });
+    int mouseUps = 0;
+    QObject::connect(&grid, &TITunesStringGrid::MouseUp, [&](QMouseEvent *) { ++mouseUps; });
+
+    const QPoint secondRow = grid.visualRect(grid.Model()->index(1, 0)).center();
+    QTest::mouseClick(grid.viewport(), Qt::RightButton, {}, secondRow);
+    QTest::mouseClick(grid.horizontalHeader()->viewport(), Qt::RightButton, {},
+                      QPoint(grid.horizontalHeader()->sectionViewportPosition(1) + 3, 5));
+    EXPECT_EQ(rightClicks, (std::vector<std::pair<int, int>>{{2, 0}, {0, 1}}));
+    EXPECT_TRUE(grid.SelectedRows().empty());
+
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, secondRow);
+    EXPECT_FALSE(markedAtClick); // the click comes before the mark
+    EXPECT_EQ(grid.SelectedRows(), std::vector<int>{2});
+    EXPECT_EQ(mouseUps, 2);
+}
+
+TEST_F(StringGrid, CtrlAIsLeftToTheOwner)
+{
+    grid.SetRowSource(&rows);
+    Fill({0, 1, 2});
+    int ctrlADowns = 0, aUps = 0;
+    QObject::connect(&grid, &TITunesStringGrid::KeyDown, [&](QKeyEvent *key) {
+        ctrlADowns += key->key() == Qt::Key_A && key->modifiers() == Qt::ControlModifier;
+    });
+    QObject::connect(&grid, &TITunesStringGrid::KeyUp, [&](QKeyEvent *key) { aUps += key->key() == Qt::Key_A; });
+    QTest::keyClick(&grid, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(ctrlADowns, 1);
+    EXPECT_EQ(aUps, 1);
+    EXPECT_TRUE(grid.SelectedRows().empty());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // The model tester reports through this category; each report fails the test.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &message) {
+        if (QLatin1StringView(context.category) == QLatin1StringView("qt.modeltest"))
+            ADD_FAILURE() << message.toStdString();
+    });
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,59 @@
+// Which call each received text makes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/ChannelReceiver.h"
+
+namespace {
+
+class Recorder : public ChannelReceiver {
+public:
+    void DeviceConnected() override { calls += "connected "; }
+    void DatabaseCopied(bool compressed) override { calls += compressed ? "compressed " : "plain "; }
+    void CopyServed() override { calls += "served "; }
+    void CopyTerminated() override { calls += "terminated "; }
+    void DeviceDetached() override { calls += "detached "; }
+    std::string calls;
+};
+
+struct TextCase {
+    const char *name;
+    std::string bytes;
+    std::string calls;
+};
+
+void PrintTo(const TextCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+
+class ReceivedText : public testing::TestWithParam<TextCase> {};
+
+} // namespace
+
+TEST_P(ReceivedText, MakesItsOneCallOrNone)
+{
+    Recorder recorder;
+    const std::string &bytes = GetParam().bytes;
+    const platform::CopyDataStruct record{0, static_cast<std::uint32_t>(bytes.size()), bytes.c_str()};
+    const bool recognised = dispatchConnectorMessage(recorder, reinterpret_cast<std::intptr_t>(&record));
+    EXPECT_EQ(recorder.calls, GetParam().calls);
+    EXPECT_EQ(recognised, !GetParam().calls.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReceivedText,
+    testing::Values(TextCase{"Connected", std::string("6\0\0", 3), "connected "},
+                    TextCase{"Compressed", std::string("7\0\0", 3), "compressed "},
+                    TextCase{"Plain", std::string("1\0\0", 3), "plain "},
+                    TextCase{"Detached", std::string("4\0\0", 3), "detached "},
+                    TextCase{"Served", std::string("2\0", 2), "served "},
+                    TextCase{"Terminated", std::string("3\0", 2), "terminated "},
+                    TextCase{"BytesAfterTheNulAreIgnored", std::string("2\0junk", 6), "served "},
+                    TextCase{"WithoutNulItsBytesCount", "6", "connected "},
+                    TextCase{"Longer", "66", ""},
+                    TextCase{"OtherCode", "5", ""},
+                    TextCase{"Empty", "", ""}),
+    [](const auto &info) { return std::string(info.param.name); });

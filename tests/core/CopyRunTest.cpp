@@ -1,0 +1,306 @@
+#include "core/CopyRun.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "MessageTestSupport.h"
+#include "SimDeviceWriter.h"
+#include "channel/Channel.h"
+#include "core/CopyNaming.h"
+#include "core/TMessageThread.h"
+#include "library/iPadcomponent.h"
+#include "platform/LocalText.h"
+#include "platform/ProcessStarter.h"
+#include "support/FileBytes.h"
+
+namespace fs = std::filesystem;
+using core::TCopyOutcome;
+using core::TCopyRunEnd;
+
+namespace {
+
+constexpr const char *kSerial = "ipad-1";
+
+// The owner of the run, as the main window would be: records what the run
+// tells it and keeps a copy of the report.
+class RecordingHost : public core::TCopyRunHost {
+public:
+    platform::WindowHandle FindConnector() override
+    {
+        return platform::findWindow(channel::kConnectorClass, channel::kConnectorTitle);
+    }
+    platform::WindowHandle OwnWindow() const override { return window; }
+    void SongRequested(int index) override { requested.push_back(index); }
+    void SongAnswered(int index, TCopyOutcome outcome) override { answered.emplace_back(index, outcome); }
+    void RunEnded(TCopyRunEnd end) override
+    {
+        ends.push_back(end);
+        reportTitles = run->SongTitles();
+        reportPaths = run->TargetPaths();
+    }
+
+    const core::TCopyRun *run = nullptr;
+    platform::WindowHandle window = 0;
+    std::vector<int> requested;
+    std::vector<std::pair<int, TCopyOutcome>> answered;
+    std::vector<TCopyRunEnd> ends;
+    std::vector<std::string> reportTitles;
+    std::vector<std::string> reportPaths;
+};
+
+struct Song {
+    std::string title;
+    std::string location; // as the database holds it
+    std::string bytes;    // on the device; empty: no such file there
+};
+
+// The real connector in a program folder of its own with simulated iPads,
+// and a main window on the test's thread that hands the connector's codes to
+// a copy run, as the main window's receiver does.
+class CopyRunTest : public MessageTest {
+protected:
+    CopyRunTest() : programFolder(root / "program"), outFolder(root / "out"), writer(programFolder) {}
+
+    void SetUp() override
+    {
+        MessageTest::SetUp();
+        fs::create_directories(programFolder / "devices");
+        fs::create_directories(outFolder);
+        fs::copy_file(CONNECTOR_PROGRAM, programFolder / "corvisklink");
+        fs::copy_file(SIM_DEVICE_LIBRARY, programFolder / "libcorviskdevice.so");
+        host.run = &run;
+        // Before the connector starts: it looks the main window up once.
+        host.window = ownWindow(channel::kMainWindowClass, channel::kMainWindowTitle,
+                                [this](platform::WindowHandle, std::uint32_t message, std::uintptr_t,
+                                       std::intptr_t lParam) { return receive(message, lParam); });
+        ASSERT_TRUE(platform::startProcess((programFolder / "corvisklink").string(), ""));
+        ASSERT_TRUE(pumpUntil([this] { return host.FindConnector() != 0; }));
+    }
+
+    void TearDown() override
+    {
+        // As the main window closes: stop messages until no connector is left.
+        EXPECT_TRUE(pumpUntil([this] {
+            platform::sendMessage(host.FindConnector(), channel::kDestroyMessage, channel::kStopWParam,
+                                  channel::kStopLParam);
+            return host.FindConnector() == 0;
+        }));
+        EXPECT_TRUE(core::TMessageThread::WaitForAll(kPatience));
+        MessageTest::TearDown();
+    }
+
+    std::intptr_t receive(std::uint32_t message, std::intptr_t lParam)
+    {
+        if (message != platform::WM_COPYDATA)
+            return 0;
+        const auto code = channel::parseMainWindowCode(copyDataText(lParam));
+        if (!code)
+            return 0;
+        codes.push_back(static_cast<char>(*code));
+        switch (*code) {
+        case channel::Code::PlainDatabaseCopied:
+        case channel::Code::CompressedDatabaseCopied:
+            libraryLoaded = true;
+            break;
+        case channel::Code::CopyServed:
+            run.OnCopyServed(libraryLoaded);
+            break;
+        case channel::Code::CopyTerminated:
+            run.OnCopyTerminated();
+            break;
+        case channel::Code::DeviceDetached:
+            libraryLoaded = false;
+            run.OnDeviceDetached();
+            break;
+        case channel::Code::DeviceConnected:
+            break;
+        }
+        return 0;
+    }
+
+    // Puts the songs' files on a simulated iPad and plugs it in.
+    void attach(const std::vector<Song> &songs, int readDelayMs = 0)
+    {
+        for (const auto &song : songs) {
+            if (!song.bytes.empty()) {
+                ASSERT_TRUE(writer.writeFile(kSerial, core::DevicePath(song.location), song.bytes));
+            }
+        }
+        devicelib::SimDeviceSettings settings;
+        settings.model = "iPad8,1";
+        settings.readDelayMs = readDelayMs;
+        ASSERT_TRUE(writer.plugIn(kSerial, settings));
+        ASSERT_TRUE(pumpUntil([this] { return libraryLoaded; }));
+    }
+
+    void queue(const std::vector<Song> &songs)
+    {
+        run.EmptyQueue();
+        std::int32_t id = 100;
+        for (const auto &song : songs) {
+            TSong record;
+            record.Title = platform::localToUtf16(song.title);
+            record.Location = platform::localToUtf16(song.location);
+            record.SongId = ++id;
+            run.QueueSong(record, song.title, outFolder.string());
+        }
+    }
+
+    void runToTheEnd()
+    {
+        ASSERT_TRUE(run.Start());
+        ASSERT_TRUE(pumpUntil([this] { return !host.ends.empty(); }));
+    }
+
+    // Until every request of the run has been answered: late replies are in.
+    void settle()
+    {
+        EXPECT_TRUE(pumpUntil([] { return core::TMessageThread::WaitForAll(std::chrono::milliseconds(0)); }));
+    }
+
+    std::string out(const std::string &name) const { return (outFolder / name).string(); }
+    std::vector<std::string> outFiles() const
+    {
+        std::vector<std::string> names;
+        for (const auto &entry : fs::directory_iterator(outFolder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    testsupport::TempFolder root;
+    const fs::path programFolder;
+    const fs::path outFolder;
+    devicelib::SimDeviceWriter writer;
+    RecordingHost host;
+    core::TCopyRun run{host};
+    bool libraryLoaded = false;
+    std::vector<char> codes;
+};
+
+std::string song(int n) { return ":iTunes_Control:Music:F0" + std::to_string(n % 10) + ":S" + std::to_string(n); }
+
+TEST_F(CopyRunTest, RunCopiesEverySongIntoAFileNamedAfterItsTitle)
+{
+    std::string longTitle;
+    for (int i = 0; i < 100; ++i)
+        longTitle += "€";
+    const std::vector<Song> songs = {
+        {"Yesterday", song(1) + ".mp3", testsupport::patternBytes(300000, 1)},
+        {"Yesterday", song(2) + ".mp3", testsupport::patternBytes(2500000, 2)}, // three chunks
+        {"AC/DC: Back?", song(3) + ".m4a", testsupport::patternBytes(1000, 3)},
+        {"Demo", song(4), testsupport::patternBytes(1000, 4)},
+        {"?*:", song(5) + ".mp3", testsupport::patternBytes(1000, 5)},
+        {"<>", song(6) + ".mp3", testsupport::patternBytes(1000, 6)},
+        {"Taken", song(7) + ".mp3", testsupport::patternBytes(1000, 7)},
+        {"Gone", song(8) + ".mp3", ""},
+        {longTitle, song(9) + ".mp3", testsupport::patternBytes(1000, 9)},
+    };
+    std::ofstream(out("Taken.mp3")) << "mine";
+    std::ofstream(out("Taken(1).mp3")) << "mine too";
+    attach(songs);
+    queue(songs);
+    runToTheEnd();
+
+    const std::string longName = longTitle.substr(0, 83 * 3) + ".mp3"; // whole characters, 253 bytes
+    const std::vector<std::string> expected = {
+        out("Yesterday.mp3"), out("Yesterday(1).mp3"), out("ACDC Back.m4a"), out("Demo"), out(".mp3"),
+        out("(1).mp3"),       out("Taken(2).mp3"),     std::string(core::kCopyFailedText), out(longName)};
+    EXPECT_EQ(host.ends, std::vector{TCopyRunEnd::Finished});
+    EXPECT_EQ(host.reportPaths, expected);
+    ASSERT_EQ(host.reportTitles.size(), songs.size());
+    for (std::size_t i = 0; i < songs.size(); ++i) {
+        EXPECT_EQ(host.reportTitles[i], songs[i].title);
+        if (!songs[i].bytes.empty()) {
+            EXPECT_TRUE(testsupport::fileHolds(expected[i], songs[i].bytes));
+        }
+    }
+    EXPECT_TRUE(testsupport::fileHolds(out("Taken.mp3"), "mine"));
+    EXPECT_TRUE(testsupport::fileHolds(out("Taken(1).mp3"), "mine too"));
+    EXPECT_EQ(host.requested, (std::vector{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+    ASSERT_EQ(host.answered.size(), songs.size());
+    EXPECT_EQ(host.answered[7], std::pair(7, TCopyOutcome::Failed));
+    EXPECT_EQ(host.answered[8], std::pair(8, TCopyOutcome::Copied));
+    // Emptied once the report has been read; CopyIndex stays.
+    EXPECT_TRUE(run.SourcePaths().empty() && run.TargetPaths().empty() && run.SongTitles().empty());
+    EXPECT_FALSE(run.CopyInProgress());
+    EXPECT_EQ(run.CopyIndex(), 9);
+}
+
+TEST_F(CopyRunTest, StopDuringTheFirstSongTerminatesEveryEntryAndLeavesNoPartialFile)
+{
+    const std::vector<Song> songs = {{"One", song(1) + ".mp3", testsupport::patternBytes(4 << 20, 1)},
+                                     {"Two", song(2) + ".mp3", testsupport::patternBytes(1000, 2)},
+                                     {"Three", song(3) + ".mp3", testsupport::patternBytes(1000, 3)}};
+    attach(songs, 100);
+    queue(songs);
+    ASSERT_TRUE(run.Start());
+    // The connector is writing the first song.
+    ASSERT_TRUE(pumpUntil([&] { return fs::exists(out("One.mp3")); }));
+    EXPECT_TRUE(run.Terminate());
+    EXPECT_FALSE(run.CopyInProgress());
+    ASSERT_TRUE(pumpUntil([this] { return !host.ends.empty(); }));
+    settle();
+
+    EXPECT_EQ(host.ends, std::vector{TCopyRunEnd::Terminated});
+    EXPECT_EQ(host.reportPaths, std::vector<std::string>(3, std::string(core::kCopyTerminatedText)));
+    EXPECT_TRUE(outFiles().empty());
+}
+
+TEST_F(CopyRunTest, DeviceLostDuringTheThirdOfFiveSongsEndsTheRunOnceFromThatSongOn)
+{
+    std::vector<Song> songs;
+    for (int n = 1; n <= 5; ++n)
+        songs.push_back({"Song " + std::to_string(n), song(n) + ".mp3", testsupport::patternBytes(3 << 20, n)});
+    attach(songs, 100);
+    queue(songs);
+    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(pumpUntil([&] { return fs::exists(out("Song 3.mp3")); }));
+    ASSERT_TRUE(writer.unplug(kSerial));
+    ASSERT_TRUE(pumpUntil([this] { return !host.ends.empty(); }));
+    settle();
+
+    const std::string lost(core::kLostConnectionText);
+    EXPECT_EQ(host.ends, std::vector{TCopyRunEnd::Lost});
+    EXPECT_EQ(host.reportPaths, (std::vector<std::string>{out("Song 1.mp3"), out("Song 2.mp3"), lost, lost, lost}));
+    EXPECT_TRUE(testsupport::fileHolds(out("Song 1.mp3"), songs[0].bytes));
+    EXPECT_TRUE(testsupport::fileHolds(out("Song 2.mp3"), songs[1].bytes));
+    EXPECT_EQ(outFiles(), (std::vector<std::string>{"Song 1.mp3", "Song 2.mp3"}));
+}
+
+// A Stop whose terminate reaches the connector while it answers the last
+// song stays pending there; the next run must not be stopped by it.
+TEST_F(CopyRunTest, StopThatCameTooLateForTheLastSongDoesNotStopTheNextRun)
+{
+    const std::vector<Song> first = {{"First", song(1) + ".mp3", testsupport::patternBytes(1000, 1)}};
+    const std::vector<Song> second = {{"Second", song(2) + ".mp3", testsupport::patternBytes(1000, 2)}};
+    std::vector<Song> both = first;
+    both.push_back(second.front());
+    attach(both);
+    queue(first);
+    ASSERT_TRUE(run.Start());
+    // The reply "2" has arrived but is not handled yet: the copy is done.
+    pollfd descriptor{platform::messageDescriptor(), POLLIN, 0};
+    ASSERT_EQ(::poll(&descriptor, 1, static_cast<int>(std::chrono::milliseconds(kPatience).count())), 1);
+    EXPECT_TRUE(run.Terminate()); // taken in by the connector while it waits for its "2" to be handled
+    ASSERT_TRUE(pumpUntil([this] { return !host.ends.empty(); }));
+    ASSERT_EQ(host.ends, std::vector{TCopyRunEnd::Finished});
+
+    queue(second);
+    host.ends.clear();
+    runToTheEnd();
+    EXPECT_EQ(host.ends, std::vector{TCopyRunEnd::Finished});
+    EXPECT_EQ(host.reportPaths, std::vector{out("Second.mp3")});
+    EXPECT_TRUE(testsupport::fileHolds(out("Second.mp3"), second.front().bytes));
+}
+
+} // namespace

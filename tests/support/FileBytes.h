@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace testsupport {
+
+// Distinct, repeatable bytes: each seed gives other ones.
+std::string patternBytes(std::size_t size, unsigned seed = 1);
+
+// The file holds exactly bytes (no dump of large files on failure).
+testing::AssertionResult fileHolds(const std::filesystem::path &file, const std::string &bytes);
+
+} // namespace testsupport
