@@ -9,14 +9,28 @@ namespace testsupport {
 
 namespace {
 
-// The tables a device's library has (a few of their many columns), with the
-// member table of either form.
+// The tables a device's library has (the columns read and, in the item
+// tables, as many others as a device keeps, so that reading them costs what
+// it costs on a device), with the member table of either form.
 constexpr const char *kTables = R"(
 CREATE TABLE item (item_pid INTEGER PRIMARY KEY, media_type INTEGER, title_order INTEGER,
   item_artist_pid INTEGER, album_pid INTEGER, genre_id INTEGER, composer_pid INTEGER,
-  base_location_id INTEGER, location_kind_id INTEGER);
+  base_location_id INTEGER, location_kind_id INTEGER, album_artist_pid INTEGER DEFAULT 0,
+  series_name_order INTEGER DEFAULT 0, disc_number INTEGER DEFAULT 1, track_number INTEGER DEFAULT 1,
+  episode_sort_id INTEGER DEFAULT 0, is_compilation INTEGER DEFAULT 0, keep_local INTEGER DEFAULT 1,
+  keep_local_status INTEGER DEFAULT 2, in_my_library INTEGER DEFAULT 1, is_ota_purchased INTEGER DEFAULT 0,
+  date_downloaded INTEGER DEFAULT 1400000000, download_source_container_pid INTEGER DEFAULT 0,
+  exclude_from_shuffle INTEGER DEFAULT 0, remote_location_id INTEGER DEFAULT 0, in_users_library INTEGER DEFAULT 1,
+  is_playable INTEGER DEFAULT 1, needs_restore INTEGER DEFAULT 0, date_accessed INTEGER DEFAULT 1400000000,
+  album_order INTEGER DEFAULT 0, item_artist_order INTEGER DEFAULT 0, genre_order INTEGER DEFAULT 0);
 CREATE TABLE item_extra (item_pid INTEGER PRIMARY KEY, title TEXT, sort_title TEXT, location TEXT,
-  comment TEXT, grouping TEXT, file_size INTEGER);
+  comment TEXT, grouping TEXT, file_size INTEGER, total_time_ms INTEGER DEFAULT 180000,
+  year INTEGER DEFAULT 2011, bpm INTEGER DEFAULT 0, content_rating INTEGER DEFAULT 0,
+  date_released INTEGER DEFAULT 1300000000, date_modified INTEGER DEFAULT 1400000000,
+  integrity BLOB DEFAULT x'00112233445566778899AABBCCDDEEFF', is_rental INTEGER DEFAULT 0,
+  has_video INTEGER DEFAULT 0, copyright TEXT DEFAULT '', description TEXT DEFAULT '',
+  category_id INTEGER DEFAULT 0, location_modified INTEGER DEFAULT 1400000000, volume_normalization_energy
+  INTEGER DEFAULT 1200, media_kind INTEGER DEFAULT 1);
 CREATE TABLE item_artist (item_artist_pid INTEGER PRIMARY KEY, item_artist TEXT, sort_item_artist TEXT);
 CREATE TABLE album (album_pid INTEGER PRIMARY KEY, album TEXT, sort_album TEXT);
 CREATE TABLE genre (genre_id INTEGER PRIMARY KEY, genre TEXT);
