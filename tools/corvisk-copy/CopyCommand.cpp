@@ -69,7 +69,7 @@ int TCopyCommand::Exec()
     // A connector left over from a program that did not stop it looks for
     // its main window only when it starts, so it would never answer us.
     if (platform::findWindow(channel::kConnectorClass, channel::kConnectorTitle) != 0 &&
-        !ConnectorLink::stopConnector(kStopLimit)) {
+        !Link.stopConnector(kStopLimit)) {
         Say("a connector left over from before does not end; end corvisklink and try again");
         return csNoIPad;
     }
@@ -106,7 +106,7 @@ int TCopyCommand::Exec()
 
     // As the window does when it closes: stop messages until no connector is
     // left; replies that arrive meanwhile are served and find us finished.
-    if (!ConnectorLink::stopConnector(kStopLimit))
+    if (!Link.stopConnector(kStopLimit))
         Say("the connector did not end in time");
     core::TMessageThread::WaitForAll(kThreadLimit);
     return Status;
