@@ -256,6 +256,8 @@ int main(int argc, char **argv)
         if (QLatin1StringView(context.category) == QLatin1StringView("qt.modeltest"))
             ADD_FAILURE() << message.toStdString();
     });
+    // Offscreen also while the build lists the tests, where no display is set.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
