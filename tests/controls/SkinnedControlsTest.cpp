@@ -64,7 +64,7 @@ TEST(ProgressBar, KeepsItsRangeAndPositionAndPaintsAnyOfThem)
     EXPECT_EQ(bar.Max(), 250);
     EXPECT_EQ(bar.Position(), 40);
     // Out of range and an empty range draw without trouble.
-    for (const auto [max, position] : {std::pair{250, 400}, std::pair{0, 5}, std::pair{-3, -9}}) {
+    for (const auto &[max, position] : {std::pair{250, 400}, std::pair{0, 5}, std::pair{-3, -9}}) {
         bar.setMax(max);
         bar.setPosition(position);
         EXPECT_FALSE(bar.grab().isNull());
