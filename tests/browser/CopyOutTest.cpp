@@ -186,7 +186,7 @@ TEST_F(CopyOutTest, StopDuringTheFirstSongReportsEverySongTerminated)
     open({{"One", testsupport::patternBytes(4 << 20, 1)}, {"Two", testsupport::patternBytes(100, 2)}}, 100);
     mark({0, 1});
     clickCopy();
-    ASSERT_TRUE(waitFor([&] { return fs::exists(out("One.mp3")); }));
+    ASSERT_TRUE(waitFor([&] { return testsupport::beingWritten(out("One.mp3")); }));
 
     // Copy during a run only resets the progress bar.
     form->ProgressBarItunes->setPosition(40);
@@ -229,7 +229,7 @@ TEST_F(CopyOutTest, UnpluggedDuringTheThirdOfFiveSongsTheReportIsShownOnce)
     open(five, 100);
     mark({0, 1, 2, 3, 4});
     clickCopy();
-    ASSERT_TRUE(waitFor([&] { return fs::exists(out("Song 3.mp3")); }));
+    ASSERT_TRUE(waitFor([&] { return testsupport::beingWritten(out("Song 3.mp3")); }));
     ASSERT_TRUE(writer.unplug(kSerial));
     ASSERT_TRUE(waitFor([&] { return form->FormReport->Showings() == 1; }));
     // Late replies of the lost run change nothing.

@@ -245,7 +245,7 @@ TEST_F(CopyRunTest, StopDuringTheFirstSongTerminatesEveryEntryAndLeavesNoPartial
     queue(songs);
     ASSERT_TRUE(run.Start());
     // The connector is writing the first song.
-    ASSERT_TRUE(pumpUntil([&] { return fs::exists(out("One.mp3")); }));
+    ASSERT_TRUE(pumpUntil([&] { return testsupport::beingWritten(out("One.mp3")); }));
     EXPECT_TRUE(run.Terminate());
     EXPECT_FALSE(run.CopyInProgress());
     ASSERT_TRUE(pumpUntil([this] { return !host.ends.empty(); }));
@@ -264,7 +264,7 @@ TEST_F(CopyRunTest, DeviceLostDuringTheThirdOfFiveSongsEndsTheRunOnceFromThatSon
     attach(songs, 100);
     queue(songs);
     ASSERT_TRUE(run.Start());
-    ASSERT_TRUE(pumpUntil([&] { return fs::exists(out("Song 3.mp3")); }));
+    ASSERT_TRUE(pumpUntil([&] { return testsupport::beingWritten(out("Song 3.mp3")); }));
     ASSERT_TRUE(writer.unplug(kSerial));
     ASSERT_TRUE(pumpUntil([this] { return !host.ends.empty(); }));
     settle();

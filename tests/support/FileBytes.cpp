@@ -32,4 +32,14 @@ testing::AssertionResult fileHolds(const std::filesystem::path &file, const std:
     return testing::AssertionSuccess();
 }
 
+bool beingWritten(const std::filesystem::path &target)
+{
+    const std::string prefix = "." + target.filename().string() + ".part-";
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator(target.parent_path(), error))
+        if (entry.path().filename().string().starts_with(prefix))
+            return true;
+    return false;
+}
+
 } // namespace testsupport

@@ -14,4 +14,8 @@ std::string patternBytes(std::size_t size, unsigned seed = 1);
 // The file holds exactly bytes (no dump of large files on failure).
 testing::AssertionResult fileHolds(const std::filesystem::path &file, const std::string &bytes);
 
+// A copy into target is under way: its hidden temporary file (".<name>.part-…")
+// lies in target's folder. The target itself appears only once complete.
+bool beingWritten(const std::filesystem::path &target);
+
 } // namespace testsupport

@@ -135,11 +135,11 @@ protected:
         return finish();
     }
 
-    // Waits until the file exists; false after a minute.
-    static bool waitForFile(const fs::path &file)
+    // Waits until a copy into file is under way; false after a minute.
+    static bool waitForCopyInto(const fs::path &file)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
-        while (!fs::exists(file)) {
+        while (!testsupport::beingWritten(file)) {
             if (std::chrono::steady_clock::now() > deadline)
                 return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -281,7 +281,7 @@ TEST_F(CorviskCopyTest, UnpluggedMidRunReportsTheRestLost)
             {1002, "Three", "", testsupport::patternBytes(100, 3)}},
            {}, 150);
     start({out()});
-    ASSERT_TRUE(waitForFile(out("One.mp3")));
+    ASSERT_TRUE(waitForCopyInto(out("One.mp3")));
     ASSERT_TRUE(writer.unplug(kSerial));
     const Outcome outcome = finish();
 
@@ -297,7 +297,7 @@ TEST_F(CorviskCopyTest, InterruptDuringASlowCopyRemovesThePartialFileAndReportsT
             {1001, "Two", "", testsupport::patternBytes(100, 2)}},
            {}, 150);
     start({out()});
-    ASSERT_TRUE(waitForFile(out("One.mp3")));
+    ASSERT_TRUE(waitForCopyInto(out("One.mp3")));
     ::kill(static_cast<pid_t>(program.processId()), SIGINT);
     const Outcome outcome = finish();
 
