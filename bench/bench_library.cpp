@@ -4,9 +4,10 @@
 // load adds to the process at its highest (the loaded library included).
 // Last, corvisk-dump and gpod-dump as whole processes on 50,000 songs.
 //
-//   bench_library [FOLDER]   FOLDER keeps the libgpod-written databases
-//                            between runs (default: bench/databases beside
-//                            this program); writing them takes a while.
+//   bench_library [FOLDER [LARGEST]]
+//     FOLDER keeps the libgpod-written databases between runs (default:
+//     bench/databases beside this program); writing them takes a while.
+//     LARGEST leaves out the sizes above it (default: all, up to 100,000).
 #include "GpodDatabase.h"
 
 #include "library/InflateRemainder.h"
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -71,7 +73,7 @@ void ResetPeak()
 
 struct Measure {
     double bestMs = 1e300;
-    double peakMB = 0; // added to the resident size at the peak of the last run
+    double peakMB = 0; // the most any run added to the resident size at its peak
 };
 
 // Runs work runs times; each run starts from a fresh state and its result is
@@ -85,7 +87,8 @@ Measure Time(const std::function<std::function<void()>()> &work, int runs = kRun
         const auto start = Clock::now();
         const std::function<void()> release = work();
         measure.bestMs = std::min(measure.bestMs, MillisecondsSince(start));
-        measure.peakMB = static_cast<double>(StatusKiB("VmHWM") - before) / 1024.0;
+        // Later runs may reuse memory an earlier one freed: the first shows the true peak.
+        measure.peakMB = std::max(measure.peakMB, static_cast<double>(StatusKiB("VmHWM") - before) / 1024.0);
         release();
     }
     return measure;
@@ -153,7 +156,7 @@ std::string ReadText(const fs::path &file)
     return text.str();
 }
 
-void CompareLibrarySizes(const fs::path &databases, const testsupport::TempFolder &scratch)
+void CompareLibrarySizes(const fs::path &databases, int largest, const testsupport::TempFolder &scratch)
 {
     std::printf("loads, best of %d runs (libgpod: best of %d), milliseconds; peak: MB added to the resident size\n",
                 kRuns, kGpodRuns);
@@ -161,6 +164,8 @@ void CompareLibrarySizes(const fs::path &databases, const testsupport::TempFolde
                 "parse", "Load", "LoadCmp", "inflate", "libgpod", "pkLoad", "pkCmp", "pkGpod", "gpod/L",
                 "Cmp/L");
     for (const int songs : kSizes) {
+        if (songs > largest)
+            break;
         const fs::path plainFile = GpodDatabase(databases, songs);
         const auto plain = *library::ReadWholeFile(plainFile);
         const testsupport::Bytes compressed = testsupport::compress(plain);
@@ -190,6 +195,7 @@ void CompareLibrarySizes(const fs::path &databases, const testsupport::TempFolde
                     plain.size() / 1e6, compressed.size() / 1e6, read.bestMs, parse.bestMs, load.bestMs,
                     loadCompressed.bestMs, inflate.bestMs, gpod.bestMs, load.peakMB, loadCompressed.peakMB,
                     gpod.peakMB, gpod.bestMs / load.bestMs, loadCompressed.bestMs / load.bestMs);
+        std::fflush(stdout); // each size as soon as it is measured
     }
     std::printf("  read: the file into memory; parse: LoadDatabaseBytes on bytes already in memory;\n"
                 "  Load, LoadCmp: the plain and compressed files; inflate: the compressed remainder alone;\n"
@@ -228,10 +234,10 @@ void CompareProcesses(const fs::path &databases, const testsupport::TempFolder &
     std::printf("  gpod-dump FILE                  %8.1f\n", gpod);
 }
 
-void TimeQueries(const fs::path &databases)
+void TimeQueries(const fs::path &databases, int largest)
 {
     TiPad ipad;
-    ipad.LoadDatabaseFile(GpodDatabase(databases, kSizes[std::size(kSizes) - 1]));
+    ipad.LoadDatabaseFile(GpodDatabase(databases, std::min(largest, kSizes[std::size(kSizes) - 1])));
     for (const char *locale : {"", "en_US"}) {
         if (*locale)
             QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
@@ -261,11 +267,12 @@ void TimeQueries(const fs::path &databases)
 int main(int argc, char **argv)
 {
     const fs::path databases = argc > 1 ? fs::path(argv[1]) : fs::path(BENCH_DATABASES);
+    const int largest = argc > 2 ? std::atoi(argv[2]) : kSizes[std::size(kSizes) - 1];
     try {
         testsupport::TempFolder scratch;
-        CompareLibrarySizes(databases, scratch);
+        CompareLibrarySizes(databases, largest, scratch);
         CompareProcesses(databases, scratch);
-        TimeQueries(databases);
+        TimeQueries(databases, largest);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "bench_library: %s\n", error.what());
         return 1;

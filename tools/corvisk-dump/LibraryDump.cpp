@@ -3,6 +3,7 @@
 #include "TabFields.h"
 #include "platform/LocalText.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace {
@@ -42,6 +43,27 @@ private:
     std::string block_;
 };
 
+// Appends a song's text as UTF-8, escaped. Most texts are ASCII, which is
+// its own UTF-8: those are narrowed in place, without the conversion's
+// temporary string.
+void AppendField(std::string &out, std::u16string_view text)
+{
+    if (!std::all_of(text.begin(), text.end(), [](char16_t unit) { return unit < 0x80; })) {
+        AppendEscaped(out, platform::utf16ToLocal(text));
+        return;
+    }
+    const std::size_t start = out.size();
+    out.resize(start + text.size());
+    std::transform(text.begin(), text.end(), out.begin() + static_cast<std::ptrdiff_t>(start),
+                   [](char16_t unit) { return static_cast<char>(unit); });
+    // The rare text with a character to escape is redone through the escaper.
+    if (out.find_first_of("\\\t\n\r", start) != std::string::npos) {
+        const std::string narrowed = out.substr(start);
+        out.resize(start);
+        AppendEscaped(out, narrowed);
+    }
+}
+
 } // namespace
 
 void WriteLibraryDump(const TiPad &ipad, std::ostream &out)
@@ -53,7 +75,7 @@ void WriteLibraryDump(const TiPad &ipad, std::ostream &out)
                                             &song.FileType, &song.Comment, &song.EQSetting, &song.Composer,
                                             &song.Grouping}) {
             writer.block() += '\t';
-            AppendEscaped(writer.block(), platform::utf16ToLocal(*field));
+            AppendField(writer.block(), *field);
         }
         writer.endLine();
     }
