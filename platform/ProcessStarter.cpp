@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 extern char **environ;
 
@@ -27,6 +28,9 @@ StartedProcess startProcess(const std::string &program, const std::string &worki
         for (const int descriptor : {1, 2})
             ok = ok && ::posix_spawn_file_actions_addopen(&actions, descriptor, "/dev/null", O_WRONLY, 0) == 0;
     }
+    // Nothing of ours leaks into the child: descriptors that libraries left
+    // open without close-on-exec would hold sockets and files for its life.
+    ok = ok && ::posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1) == 0;
     sigset_t none, all;
     sigemptyset(&none);
     sigfillset(&all);

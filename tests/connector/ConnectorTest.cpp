@@ -56,6 +56,8 @@ testing::AssertionResult ConnectorTest::launchConnector(Trace trace)
         ::close(pipeEnds[0]); // the reader is gone before the first line
         ::posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
     }
+    // As the main window starts it: with none of this process's descriptors.
+    ::posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     const std::string program = (programFolder / "corvisklink").string();
     char *argv[] = {const_cast<char *>(program.c_str()), nullptr};
     const int result = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ);

@@ -119,7 +119,11 @@ TEST_F(Startup, IdlePeersAtTheDescriptorLimitAreDroppedWithoutSpinning)
     ASSERT_TRUE(startConnector());
     writeDeviceFile("ipad", "/song.mp3", "song");
     ASSERT_TRUE(attachIPad("ipad", iPad()));
-    const rlimit few{32, 32};
+    // Room for a dozen peers beyond what the connector holds already.
+    constexpr long kRoom = 12;
+    const auto held = std::distance(fs::directory_iterator("/proc/" + std::to_string(connectorPid()) + "/fd"),
+                                    fs::directory_iterator{});
+    const rlimit few{static_cast<rlim_t>(held + kRoom), static_cast<rlim_t>(held + kRoom)};
     ASSERT_EQ(::prlimit(connectorPid(), RLIMIT_NOFILE, &few, nullptr), 0);
 
     // Peers of our own user that send the start of a frame and then nothing.
@@ -128,14 +132,14 @@ TEST_F(Startup, IdlePeersAtTheDescriptorLimitAreDroppedWithoutSpinning)
     ASSERT_EQ(std::distance(fs::directory_iterator(endpoints), {}), 1);
     const std::string endpoint = fs::directory_iterator(endpoints)->path().string();
     std::vector<platform::FileDescriptor> idle;
-    for (int i = 0; i < 64; ++i) {
+    for (long i = 0; i < kRoom + 8; ++i) {
         platform::FileDescriptor peer;
         if (platform::unixsocket::connectTo(endpoint, peer) != platform::unixsocket::ConnectResult::Connected)
             continue;
         platform::unixsocket::sendSome(peer.get(), "CVK1", 4);
         idle.push_back(std::move(peer));
     }
-    ASSERT_GT(idle.size(), 32u);
+    ASSERT_GT(static_cast<long>(idle.size()), kRoom);
 
     const double cpuBefore = cpuSeconds(connectorPid());
     auto request = copySongLater("/song.mp3", outFolder / "song.mp3");

@@ -46,15 +46,21 @@ TEST(ProcessStarter, StartsDetachedInTheWorkingFolder)
     const auto script = folder / "program";
     const auto work = folder / "work";
     std::filesystem::create_directory(work);
-    // The program notes its folder, its arguments and whether it leads a
-    // session of its own, then renames its note into place when done.
+    // The program notes its folder, its arguments, whether it leads a
+    // session of its own and whether it got our stray descriptor, then
+    // renames its note into place when done.
     std::ofstream(script) << "#!/bin/sh\n"
                              "read -r pid comm state ppid group session rest < /proc/$$/stat\n"
-                             "{ pwd; echo \"args:$#\"; [ \"$session\" = \"$$\" ] && echo leader; } > note.tmp\n"
+                             "{ pwd; echo \"args:$#\"; [ \"$session\" = \"$$\" ] && echo leader;\n"
+                             "  [ -e /proc/$$/fd/57 ] && echo inherited; } > note.tmp\n"
                              "mv note.tmp note\n";
     ::chmod(script.c_str(), 0755);
 
-    ASSERT_TRUE(startProcess(script, work));
+    // A descriptor open without close-on-exec, as libraries leave them.
+    ASSERT_EQ(::dup2(STDIN_FILENO, 57), 57);
+    const auto started = startProcess(script, work);
+    ::close(57);
+    ASSERT_TRUE(started);
     const auto note = work / "note";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!std::filesystem::exists(note) && std::chrono::steady_clock::now() < deadline)
