@@ -11,12 +11,9 @@
 #include <limits>
 
 namespace library {
-namespace {
 
-// Positions are 32-bit: an image beyond this cannot be addressed.
-constexpr std::size_t kLargestImage = std::numeric_limits<std::int32_t>::max();
-
-} // namespace
+// Positions are 32-bit, so the limit must stay addressable by them.
+static_assert(kMaxImageBytes <= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()));
 
 ImageBuffer ExpandCompressedDatabase(std::span<const std::uint8_t> file)
 {
@@ -32,7 +29,7 @@ ImageBuffer ExpandCompressedDatabase(std::span<const std::uint8_t> file)
 
     const auto header = file.first(static_cast<std::size_t>(headerLength));
     const std::size_t remainder = file.size() - header.size();
-    ImageBuffer image(std::min(kLargestImage, header.size() + kMaxInflationRatio * remainder));
+    ImageBuffer image(std::min(kMaxImageBytes, header.size() + kMaxInflationRatio * remainder));
     std::memcpy(image.room().data(), header.data(), header.size());
     image.grow(header.size());
     InflateRemainder(file.subspan(header.size()), image);

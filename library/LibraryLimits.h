@@ -14,5 +14,8 @@ inline constexpr std::int32_t kMaxPlaylists = 50'000;
 // A compressed remainder that would inflate to more than this many times its
 // own size is refused as damaged, before it can fill memory.
 inline constexpr std::size_t kMaxInflationRatio = 128;
+// Nor may it inflate beyond this, whatever its size: about the plain database
+// of kMaxSongs songs, and what keeps a load well inside 1 GB.
+inline constexpr std::size_t kMaxImageBytes = std::size_t{768} << 20;
 
 } // namespace library
