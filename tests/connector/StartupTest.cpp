@@ -107,7 +107,10 @@ double cpuSeconds(pid_t pid)
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     // Fields after the command name, which ends with the last ")".
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    const auto nameEnd = text.rfind(')');
+    if (nameEnd == std::string::npos)
+        return 0;
+    std::istringstream fields(text.substr(nameEnd + 1));
     std::vector<std::string> field{std::istream_iterator<std::string>(fields), {}};
     if (field.size() < 13)
         return 0;
