@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include "SimDeviceWriter.h"
 #include "browser/DialogHooks.h"
 #include "browser/FrmMain.h"
 #include "browser/FrmReport.h"
@@ -20,11 +19,10 @@
 #include "controls/TITunesStringGrid.h"
 #include "controls/TXP_ButtonSmall.h"
 #include "controls/TsPanel.h"
-#include "core/CopyNaming.h"
 #include "core/TMessageThread.h"
 #include "platform/LocalText.h"
-#include "support/DatabaseBuilder.h"
 #include "support/FileBytes.h"
+#include "support/SimulatedIPad.h"
 #include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -79,15 +77,10 @@ protected:
             library.songs.push_back({.id = static_cast<std::int32_t>(1000 + i),
                                      .title = platform::localToUtf16(songs[i].title),
                                      .location = platform::localToUtf16(location(i))});
-            ASSERT_TRUE(writer.writeFile(kSerial, core::DevicePath(location(i)), songs[i].bytes));
         }
-        const auto database = testsupport::plainDatabase(library);
-        ASSERT_TRUE(writer.writeFile(kSerial, "/iTunes_Control/iTunes/iTunesDB",
-                                     std::string(database.begin(), database.end())));
-        devicelib::SimDeviceSettings settings;
-        settings.model = "iPad8,1";
-        settings.readDelayMs = readDelayMs;
-        ASSERT_TRUE(writer.plugIn(kSerial, settings));
+        ASSERT_TRUE(testsupport::writeLibrary(writer, kSerial, library, testsupport::DatabaseForm::Plain,
+                                              [&](std::size_t i) { return songs[i].bytes; }));
+        ASSERT_TRUE(writer.plugIn(kSerial, testsupport::iPadSettings(readDelayMs)));
 
         TFormMain::Options options;
         options.programDir = programFolder.string() + "/";

@@ -7,14 +7,12 @@
 #include <QLoggingCategory>
 #include <QThread>
 
-#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <system_error>
 
 #include "browser/DialogHooks.h"
 #include "channel/Channel.h"
-#include "platform/LocalText.h"
 #include "platform/WindowMessages.h"
 
 namespace fs = std::filesystem;
@@ -110,22 +108,11 @@ bool MainWindowFixture::waitUntil(const std::function<bool()> &done, std::chrono
 void MainWindowFixture::plugIn(const std::string &serial, const testsupport::LibrarySpec &library,
                                std::size_t songBytes, int readDelayMs)
 {
-    const auto text = [](const testsupport::Bytes &bytes) {
-        return std::string(reinterpret_cast<const char *>(bytes.data()), bytes.size());
-    };
-    for (const testsupport::SongSpec &song : library.songs) {
-        std::string path = platform::utf16ToLocal(song.location);
-        std::replace(path.begin(), path.end(), ':', '/');
-        ASSERT_TRUE(writer.writeFile(serial, path, std::string(songBytes, 's')));
-    }
     if (!library.songs.empty()) {
-        ASSERT_TRUE(writer.writeFile(serial, "/iTunes_Control/iTunes/iTunesCDB",
-                                     text(testsupport::compressedDatabase(library))));
+        ASSERT_TRUE(testsupport::writeLibrary(writer, serial, library, testsupport::DatabaseForm::Compressed,
+                                              [&](std::size_t) { return std::string(songBytes, 's'); }));
     }
-    devicelib::SimDeviceSettings settings;
-    settings.model = "iPad8,1";
-    settings.readDelayMs = readDelayMs;
-    ASSERT_TRUE(writer.plugIn(serial, settings));
+    ASSERT_TRUE(writer.plugIn(serial, testsupport::iPadSettings(readDelayMs)));
 }
 
 void MainWindowFixture::unplug(const std::string &serial)
