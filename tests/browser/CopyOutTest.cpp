@@ -1,6 +1,5 @@
 #include <QAction>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +21,7 @@
 #include "core/TMessageThread.h"
 #include "platform/LocalText.h"
 #include "support/FileBytes.h"
+#include "support/QtLoop.h"
 #include "support/SimulatedIPad.h"
 #include "support/TempFolder.h"
 
@@ -92,14 +92,7 @@ protected:
     // Runs Qt's loop until done() holds; false after a minute.
     static bool waitFor(const std::function<bool()> &done)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (!done()) {
-            if (clock.elapsed() > 60000)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        return true;
+        return testsupport::serveQtUntil(done, std::chrono::seconds(60));
     }
 
     // Marks the grid rows of the songs with these indexes.

@@ -3,9 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <QLoggingCategory>
-#include <QThread>
 
 #include <cstdlib>
 #include <mutex>
@@ -14,6 +12,7 @@
 #include "browser/DialogHooks.h"
 #include "channel/Channel.h"
 #include "platform/WindowMessages.h"
+#include "support/QtLoop.h"
 
 namespace fs = std::filesystem;
 
@@ -95,14 +94,7 @@ TFormMain &MainWindowFixture::openWindow()
 
 bool MainWindowFixture::waitUntil(const std::function<bool()> &done, std::chrono::milliseconds patience)
 {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
+    return testsupport::serveQtUntil(done, patience);
 }
 
 void MainWindowFixture::plugIn(const std::string &serial, const testsupport::LibrarySpec &library,
