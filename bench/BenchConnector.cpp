@@ -8,6 +8,7 @@
 #include "BenchSupport.h"
 #include "SimDeviceWriter.h"
 #include "channel/Channel.h"
+#include "support/SimulatedIPad.h"
 
 namespace fs = std::filesystem;
 
@@ -59,9 +60,7 @@ void BenchConnector::start(int outputFd)
 
 void BenchConnector::plugIn(const std::string &serial) const
 {
-    devicelib::SimDeviceSettings iPad;
-    iPad.model = "iPad8,1";
-    if (!devicelib::SimDeviceWriter(program_).plugIn(serial, iPad))
+    if (!devicelib::SimDeviceWriter(program_).plugIn(serial, testsupport::iPadSettings()))
         throw std::runtime_error("cannot plug in " + serial);
 }
 
