@@ -13,7 +13,8 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-// The case-varied songs, one with no texts at all and a second by Bob on Red.
+// The case-varied songs, then one with no album, artist or file type and a
+// second song by Bob on Red.
 LibrarySpec SongGridLibrary()
 {
     LibrarySpec library{CaseVariedSongs(), {}};
