@@ -1,41 +1,18 @@
 #include "BenchConnector.h"
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <stdexcept>
 
+#include "BenchSupport.h"
 #include "SimDeviceWriter.h"
 #include "channel/Channel.h"
-
-extern char **environ;
+#include "support/SimulatedIPad.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-pid_t spawn(const std::vector<std::string> &arguments, int outputFd)
-{
-    std::vector<char *> argv;
-    for (const auto &argument : arguments)
-        argv.push_back(const_cast<char *>(argument.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    if (outputFd < 0)
-        ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    else
-        ::posix_spawn_file_actions_adddup2(&actions, outputFd, 1);
-    pid_t pid = -1;
-    const int result = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    ::posix_spawn_file_actions_destroy(&actions);
-    if (result != 0)
-        throw std::runtime_error("cannot start " + arguments[0]);
-    return pid;
-}
 
 platform::WindowHandle findConnector()
 {
@@ -43,14 +20,6 @@ platform::WindowHandle findConnector()
 }
 
 } // namespace
-
-void runProgram(const std::vector<std::string> &arguments)
-{
-    int status = 0;
-    ::waitpid(spawn(arguments, -1), &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error(arguments[0] + " failed");
-}
 
 BenchConnector::BenchConnector() : program_(root_.path() / "program")
 {
@@ -85,15 +54,13 @@ void BenchConnector::start(int outputFd)
                 notices_.push_back({static_cast<const char *>(record->lpData), Clock::now()});
             return std::intptr_t{0};
         });
-    connector_ = spawn({(program_ / "corvisklink").string()}, outputFd);
+    connector_ = benchsupport::StartProgram({(program_ / "corvisklink").string()}, outputFd);
     pumpUntil([&] { return findConnector() != 0; });
 }
 
 void BenchConnector::plugIn(const std::string &serial) const
 {
-    devicelib::SimDeviceSettings iPad;
-    iPad.model = "iPad8,1";
-    if (!devicelib::SimDeviceWriter(program_).plugIn(serial, iPad))
+    if (!devicelib::SimDeviceWriter(program_).plugIn(serial, testsupport::iPadSettings()))
         throw std::runtime_error("cannot plug in " + serial);
 }
 

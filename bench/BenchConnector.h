@@ -57,7 +57,3 @@ private:
     pid_t connector_ = -1;
     std::vector<Notice> notices_;
 };
-
-// Runs a program (found on PATH) with its output discarded; throws when it
-// fails.
-void runProgram(const std::vector<std::string> &arguments);

@@ -1,8 +1,15 @@
 #include "BenchSupport.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <chrono>
 #include <random>
+#include <stdexcept>
 #include <string>
+
+extern char **environ;
 
 using namespace testsupport;
 
@@ -76,5 +83,33 @@ LibrarySpec MakeBenchLibrary(int songs, int playlists)
     return library;
 }
 
+
+pid_t StartProgram(const std::vector<std::string> &arguments, int outputFd)
+{
+    std::vector<char *> argv;
+    for (const auto &argument : arguments)
+        argv.push_back(const_cast<char *>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    if (outputFd < 0)
+        ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    else
+        ::posix_spawn_file_actions_adddup2(&actions, outputFd, 1);
+    pid_t pid = -1;
+    const int result = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (result != 0)
+        throw std::runtime_error("cannot start " + arguments[0]);
+    return pid;
+}
+
+void RunProgram(const std::vector<std::string> &arguments, int outputFd)
+{
+    int status = 0;
+    ::waitpid(StartProgram(arguments, outputFd), &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error(arguments[0] + " failed");
+}
 
 } // namespace benchsupport

@@ -2,9 +2,14 @@
 
 #include "support/DatabaseBuilder.h"
 
-#include <functional>
+#include <sys/types.h>
 
-// What the benchmarks share: a library like a user's and a timer.
+#include <functional>
+#include <string>
+#include <vector>
+
+// What the benchmarks share: a library like a user's, a timer and programs
+// run as whole processes.
 namespace benchsupport {
 
 // Best wall time of runs calls of work, in milliseconds.
@@ -15,5 +20,13 @@ double BestOf(int runs, const std::function<void()> &work);
 // (some with accents, CJK or emoji), playlists of 50 to 5,000 entries. The
 // same arguments always give the same library.
 testsupport::LibrarySpec MakeBenchLibrary(int songs, int playlists);
+
+// Starts the program arguments[0] (looked up on PATH unless it names a
+// folder) with its standard output on outputFd, or on /dev/null when outputFd
+// is -1. Throws when it cannot start; the caller waits for the process.
+pid_t StartProgram(const std::vector<std::string> &arguments, int outputFd = -1);
+// Runs a program as StartProgram starts it, to its end; throws unless it
+// exits with 0.
+void RunProgram(const std::vector<std::string> &arguments, int outputFd = -1);
 
 } // namespace benchsupport

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "BenchConnector.h"
+#include "BenchSupport.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -74,7 +75,7 @@ int main(int argc, char **argv)
         double cpLarge = 1e9, linkLarge = 1e9, cpMany = 1e9, linkMany = 1e9;
         for (int round = 0; round < kRounds; ++round) {
             auto start = Clock::now();
-            runProgram({"cp", bench.deviceFile(kSerial, large).string(), (out / "large.m4a").string()});
+            benchsupport::RunProgram({"cp", bench.deviceFile(kSerial, large).string(), (out / "large.m4a").string()});
             cpLarge = std::min(cpLarge, secondsSince(start));
             clearOut(out);
 
@@ -84,7 +85,7 @@ int main(int argc, char **argv)
             clearOut(out);
 
             start = Clock::now();
-            runProgram(cpSmall);
+            benchsupport::RunProgram(cpSmall);
             cpMany = std::min(cpMany, secondsSince(start));
             clearOut(out);
 

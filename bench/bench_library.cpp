@@ -8,11 +8,13 @@
 //     FOLDER keeps the libgpod-written databases between runs (default:
 //     bench/databases beside this program); writing them takes a while.
 //     LARGEST leaves out the sizes above it (default: all, up to 100,000).
+#include "BenchSupport.h"
 #include "GpodDatabase.h"
 
 #include "library/InflateRemainder.h"
 #include "library/ReadWholeFile.h"
 #include "library/iPadcomponent.h"
+#include "platform/FileDescriptor.h"
 #include "support/DatabaseBuilder.h"
 #include "support/TempFolder.h"
 
@@ -21,9 +23,6 @@
 #include <QLocale>
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -36,8 +35,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-extern char **environ;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -119,33 +116,12 @@ std::function<std::function<void()>()> GpodParse(const fs::path &file, int songs
     };
 }
 
-// Whole-process runs, output to /dev/null.
-pid_t Spawn(const std::vector<std::string> &arguments, const std::string &output)
-{
-    std::vector<char *> argv;
-    for (const auto &argument : arguments)
-        argv.push_back(const_cast<char *>(argument.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = -1;
-    const int result = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    ::posix_spawn_file_actions_destroy(&actions);
-    if (result != 0)
-        throw std::runtime_error("cannot start " + arguments[0]);
-    return pid;
-}
-
-double RunMs(const std::vector<std::string> &arguments, const std::string &output = "/dev/null")
+// A whole-process run with its output discarded.
+double RunMs(const std::vector<std::string> &arguments)
 {
     const auto start = Clock::now();
-    int status = 0;
-    ::waitpid(Spawn(arguments, output), &status, 0);
-    const double elapsed = MillisecondsSince(start);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error(arguments[0] + " failed");
-    return elapsed;
+    benchsupport::RunProgram(arguments);
+    return MillisecondsSince(start);
 }
 
 std::string ReadText(const fs::path &file)
@@ -212,8 +188,12 @@ void CompareProcesses(const fs::path &databases, const testsupport::TempFolder &
 
     // The comparison holds only if both print the same library.
     const auto listing = [&](const std::vector<std::string> &arguments, const char *name) {
-        RunMs(arguments, (scratch / name).string());
-        return ReadText(scratch / name);
+        const fs::path file = scratch / name;
+        const platform::FileDescriptor output(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+        if (!output.valid())
+            throw std::runtime_error("cannot write " + file.string());
+        benchsupport::RunProgram(arguments, output.get());
+        return ReadText(file);
     };
     const std::string expected = listing(gpodDump, "gpod.txt");
     if (listing(dumpPlain, "plain.txt") != expected || listing(dumpCompressed, "compressed.txt") != expected)

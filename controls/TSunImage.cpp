@@ -1,9 +1,8 @@
 #include "TSunImage.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 
-TSunImage::TSunImage(QWidget *parent) : QWidget(parent) {}
+TSunImage::TSunImage(QWidget *parent) : DragSurface(parent) {}
 
 void TSunImage::setPicture(const QPixmap &picture)
 {
@@ -37,15 +36,4 @@ void TSunImage::paintEvent(QPaintEvent *)
         else
             painter.drawPixmap(0, 0, pixmap_);
     }
-}
-
-void TSunImage::mouseMoveEvent(QMouseEvent *event)
-{
-    emit mouseMoved(event);
-}
-
-void TSunImage::mousePressEvent(QMouseEvent *event)
-{
-    // A press starts a window drag the same way a move with the button held does.
-    emit mouseMoved(event);
 }

@@ -1,15 +1,16 @@
 #pragma once
 
 #include <QPixmap>
-#include <QWidget>
 
 #include <functional>
+
+#include "DragSurface.h"
 
 // A picture on a window: a pixmap, or a picture drawn by code (our own
 // artwork needs no image files), shown at its size or stretched. Reports
 // mouse moves, which the borderless window uses to be dragged by its images.
 // Threading: UI thread only. Ownership: Qt's parent/child.
-class TSunImage : public QWidget {
+class TSunImage : public DragSurface {
     Q_OBJECT
 public:
     using Painter = std::function<void(QPainter &painter, const QRect &area)>;
@@ -21,13 +22,8 @@ public:
     void setStretch(bool stretch);
     bool Stretch() const { return stretch_; }
 
-signals:
-    void mouseMoved(QMouseEvent *event);
-
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     QPixmap pixmap_;

@@ -2,10 +2,9 @@
 
 #include "SkinColors.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 
-TsPanel::TsPanel(QWidget *parent) : QFrame(parent) {}
+TsPanel::TsPanel(QWidget *parent) : DragSurface(parent) {}
 
 void TsPanel::setCaption(const QString &caption)
 {
@@ -27,14 +26,4 @@ void TsPanel::paintEvent(QPaintEvent *)
     painter.setFont(font());
     const QRect area = rect().adjusted(10, 0, -10, 0);
     painter.drawText(area, Qt::AlignVCenter | Qt::AlignLeft, caption_);
-}
-
-void TsPanel::mouseMoveEvent(QMouseEvent *event)
-{
-    emit mouseMoved(event);
-}
-
-void TsPanel::mousePressEvent(QMouseEvent *event)
-{
-    emit mouseMoved(event);
 }

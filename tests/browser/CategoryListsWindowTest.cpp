@@ -13,12 +13,7 @@ namespace {
 using Texts = std::vector<std::string>;
 
 const LibrarySpec kLibrary{
-    {
-        Song(10, u"Yesterday", u"Blue", u"Ann", u"MPEG audio file"),
-        Song(11, u"Abba Song", u"Red", u"Bob", u"AAC audio file"),
-        Song(12, u"Moon", u"blue", u"ann", u""),
-        Song(13, u"Cloud", u"Green", u"Cy", u"MPEG audio file"),
-    },
+    CaseVariedSongs(),
     {
         {u"Road", {13, 11, 13}},
         {u"road", {10, 11}},

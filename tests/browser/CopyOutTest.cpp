@@ -1,6 +1,5 @@
 #include <QAction>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include "SimDeviceWriter.h"
 #include "browser/DialogHooks.h"
 #include "browser/FrmMain.h"
 #include "browser/FrmReport.h"
@@ -20,11 +18,11 @@
 #include "controls/TITunesStringGrid.h"
 #include "controls/TXP_ButtonSmall.h"
 #include "controls/TsPanel.h"
-#include "core/CopyNaming.h"
 #include "core/TMessageThread.h"
 #include "platform/LocalText.h"
-#include "support/DatabaseBuilder.h"
 #include "support/FileBytes.h"
+#include "support/QtLoop.h"
+#include "support/SimulatedIPad.h"
 #include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -79,15 +77,10 @@ protected:
             library.songs.push_back({.id = static_cast<std::int32_t>(1000 + i),
                                      .title = platform::localToUtf16(songs[i].title),
                                      .location = platform::localToUtf16(location(i))});
-            ASSERT_TRUE(writer.writeFile(kSerial, core::DevicePath(location(i)), songs[i].bytes));
         }
-        const auto database = testsupport::plainDatabase(library);
-        ASSERT_TRUE(writer.writeFile(kSerial, "/iTunes_Control/iTunes/iTunesDB",
-                                     std::string(database.begin(), database.end())));
-        devicelib::SimDeviceSettings settings;
-        settings.model = "iPad8,1";
-        settings.readDelayMs = readDelayMs;
-        ASSERT_TRUE(writer.plugIn(kSerial, settings));
+        ASSERT_TRUE(testsupport::writeLibrary(writer, kSerial, library, testsupport::DatabaseForm::Plain,
+                                              [&](std::size_t i) { return songs[i].bytes; }));
+        ASSERT_TRUE(writer.plugIn(kSerial, testsupport::iPadSettings(readDelayMs)));
 
         TFormMain::Options options;
         options.programDir = programFolder.string() + "/";
@@ -99,14 +92,7 @@ protected:
     // Runs Qt's loop until done() holds; false after a minute.
     static bool waitFor(const std::function<bool()> &done)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (!done()) {
-            if (clock.elapsed() > 60000)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        return true;
+        return testsupport::serveQtUntil(done, std::chrono::seconds(60));
     }
 
     // Marks the grid rows of the songs with these indexes.

@@ -92,6 +92,18 @@ protected:
             WaitForCheck();
     }
 
+    // Shows the window and waits until its check has asked; the server holds
+    // its answer (a new version) until releaseHeld. False when no request came.
+    [[nodiscard]] bool ShowWithTheReplyHeld()
+    {
+        SetDomain(kDomain);
+        server.setAnswer(200, "1\n1\nc\nhttp://www.example.test/\nt\nhttp://www.example.test/get\n");
+        server.setBehaviour(LoopbackHttpServer::Behaviour::Held);
+        fetchTimeout = 10s;
+        Show(false);
+        return QTest::qWaitFor([&] { return !server.requestLines().isEmpty(); }, 10000);
+    }
+
     void WaitForCheck() { ASSERT_TRUE(QTest::qWaitFor([&] { return !form->UpdateCheckRunning(); }, 10000)); }
 
     // The window closes by a queued call; let it run.
@@ -269,12 +281,7 @@ INSTANTIATE_TEST_SUITE_P(Checks, FailedCheck,
 
 TEST_F(UpdateCheckWindow, ReplyAfterTheWindowClosedIsDropped)
 {
-    SetDomain(kDomain);
-    server.setAnswer(200, "1\n1\nc\nhttp://www.example.test/\nt\nhttp://www.example.test/get\n");
-    server.setBehaviour(LoopbackHttpServer::Behaviour::Held);
-    fetchTimeout = 10s;
-    Show(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requestLines().isEmpty(); }, 10000));
+    ASSERT_TRUE(ShowWithTheReplyHeld());
     form->close();
     server.releaseHeld();
     WaitForCheck();
@@ -285,12 +292,7 @@ TEST_F(UpdateCheckWindow, ReplyAfterTheWindowClosedIsDropped)
 
 TEST_F(UpdateCheckWindow, WindowDestroyedWhileAReplyIsHandedOverDoesNotWaitForIt)
 {
-    SetDomain(kDomain);
-    server.setAnswer(200, "1\n1\nc\nhttp://www.example.test/\nt\nhttp://www.example.test/get\n");
-    server.setBehaviour(LoopbackHttpServer::Behaviour::Held);
-    fetchTimeout = 10s;
-    Show(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requestLines().isEmpty(); }, 10000));
+    ASSERT_TRUE(ShowWithTheReplyHeld());
     server.releaseHeld();
     // The thread now waits in its send for this thread, which serves no events.
     const auto deadline = std::chrono::steady_clock::now() + 10s;

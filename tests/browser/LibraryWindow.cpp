@@ -61,3 +61,13 @@ SongSpec Song(std::int32_t id, std::u16string title, std::u16string album, std::
 {
     return songSpec(id, std::move(title), std::move(album), std::move(artist), std::move(fileType));
 }
+
+std::vector<SongSpec> CaseVariedSongs()
+{
+    return {
+        Song(10, u"Yesterday", u"Blue", u"Ann", u"MPEG audio file"),
+        Song(11, u"Abba Song", u"Red", u"Bob", u"AAC audio file"),
+        Song(12, u"Moon", u"blue", u"ann", u""),
+        Song(13, u"Cloud", u"Green", u"Cy", u"MPEG audio file"),
+    };
+}

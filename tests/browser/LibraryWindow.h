@@ -37,3 +37,6 @@ protected:
 // A song of a test library.
 testsupport::SongSpec Song(std::int32_t id, std::u16string title, std::u16string album = {},
                            std::u16string artist = {}, std::u16string fileType = u"MPEG audio file");
+// Four songs whose albums and artists repeat in other case ("Blue" and
+// "blue", "Ann" and "ann"), over two file types and one without a type.
+std::vector<testsupport::SongSpec> CaseVariedSongs();

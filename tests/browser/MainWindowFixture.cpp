@@ -3,19 +3,16 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <QLoggingCategory>
-#include <QThread>
 
-#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <system_error>
 
 #include "browser/DialogHooks.h"
 #include "channel/Channel.h"
-#include "platform/LocalText.h"
 #include "platform/WindowMessages.h"
+#include "support/QtLoop.h"
 
 namespace fs = std::filesystem;
 
@@ -97,35 +94,17 @@ TFormMain &MainWindowFixture::openWindow()
 
 bool MainWindowFixture::waitUntil(const std::function<bool()> &done, std::chrono::milliseconds patience)
 {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
+    return testsupport::serveQtUntil(done, patience);
 }
 
 void MainWindowFixture::plugIn(const std::string &serial, const testsupport::LibrarySpec &library,
                                std::size_t songBytes, int readDelayMs)
 {
-    const auto text = [](const testsupport::Bytes &bytes) {
-        return std::string(reinterpret_cast<const char *>(bytes.data()), bytes.size());
-    };
-    for (const testsupport::SongSpec &song : library.songs) {
-        std::string path = platform::utf16ToLocal(song.location);
-        std::replace(path.begin(), path.end(), ':', '/');
-        ASSERT_TRUE(writer.writeFile(serial, path, std::string(songBytes, 's')));
-    }
     if (!library.songs.empty()) {
-        ASSERT_TRUE(writer.writeFile(serial, "/iTunes_Control/iTunes/iTunesCDB",
-                                     text(testsupport::compressedDatabase(library))));
+        ASSERT_TRUE(testsupport::writeLibrary(writer, serial, library, testsupport::DatabaseForm::Compressed,
+                                              [&](std::size_t) { return std::string(songBytes, 's'); }));
     }
-    devicelib::SimDeviceSettings settings;
-    settings.model = "iPad8,1";
-    settings.readDelayMs = readDelayMs;
-    ASSERT_TRUE(writer.plugIn(serial, settings));
+    ASSERT_TRUE(writer.plugIn(serial, testsupport::iPadSettings(readDelayMs)));
 }
 
 void MainWindowFixture::unplug(const std::string &serial)

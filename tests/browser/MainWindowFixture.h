@@ -10,9 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "SimDeviceWriter.h"
 #include "browser/FrmMain.h"
-#include "support/DatabaseBuilder.h"
+#include "support/SimulatedIPad.h"
 #include "support/TempFolder.h"
 
 // The main window in a program folder of its own: the real connector and the

@@ -13,17 +13,17 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-const LibrarySpec kLibrary{
-    {
-        Song(10, u"Yesterday", u"Blue", u"Ann", u"MPEG audio file"),
-        Song(11, u"Abba Song", u"Red", u"Bob", u"AAC audio file"),
-        Song(12, u"Moon", u"blue", u"ann", u""),
-        Song(13, u"Cloud", u"Green", u"Cy", u"MPEG audio file"),
-        Song(14, u"Blank type", u"", u"", u""),
-        Song(15, u"Zebra", u"Red", u"Bob", u"AAC audio file"),
-    },
-    {},
-};
+// The case-varied songs, then one with no album, artist or file type and a
+// second song by Bob on Red.
+LibrarySpec SongGridLibrary()
+{
+    LibrarySpec library{CaseVariedSongs(), {}};
+    library.songs.push_back(Song(14, u"Blank type", u"", u"", u""));
+    library.songs.push_back(Song(15, u"Zebra", u"Red", u"Bob", u"AAC audio file"));
+    return library;
+}
+
+const LibrarySpec kLibrary = SongGridLibrary();
 
 struct KindCase {
     const char *name;

@@ -13,6 +13,7 @@
 
 #include "channel/Channel.h"
 #include "platform/WindowMessages.h"
+#include "support/SimulatedIPad.h"
 
 extern char **environ;
 
@@ -121,9 +122,7 @@ void ConnectorTest::killConnector()
 
 devicelib::SimDeviceSettings ConnectorTest::iPad(int readDelayMs, int failAfterBytes)
 {
-    devicelib::SimDeviceSettings settings;
-    settings.model = "iPad8,1";
-    settings.readDelayMs = readDelayMs;
+    devicelib::SimDeviceSettings settings = testsupport::iPadSettings(readDelayMs);
     settings.failAfterBytes = failAfterBytes;
     return settings;
 }

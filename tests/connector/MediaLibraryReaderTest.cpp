@@ -31,12 +31,7 @@ const std::string kMusic = "iTunes_Control/Music/F00";
 
 ModernItem localSong(std::int64_t pid, std::string title, std::string fileName)
 {
-    ModernItem item;
-    item.pid = pid;
-    item.title = std::move(title);
-    item.fileName = std::move(fileName);
-    item.folder = kMusic;
-    return item;
+    return testsupport::storedSong(pid, std::move(title), std::move(fileName), kMusic);
 }
 
 std::string fileBytes(const fs::path &file)

@@ -9,13 +9,11 @@
 #include "ConnectorTest.h"
 #include "support/MediaLibraryBuilder.h"
 
+using namespace testsupport;
+
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::MediaLibraryBuilder;
-using testsupport::MemberForm;
-using testsupport::ModernContainer;
-using testsupport::ModernItem;
 using Lines = std::vector<std::string>;
 
 const std::string kLibrary = "/iTunes_Control/iTunes/MediaLibrary.sqlitedb";
@@ -24,12 +22,8 @@ const std::string kPlainDatabase = "/iTunes_Control/iTunes/iTunesDB";
 
 ModernItem song(std::int64_t pid, const std::string &title)
 {
-    ModernItem item;
-    item.pid = pid;
-    item.title = title;
-    item.fileName = title + ".mp3";
+    ModernItem item = storedSong(pid, title, title + ".mp3", "iTunes_Control/Music/F07");
     item.artist = "Ärtist";
-    item.folder = "iTunes_Control/Music/F07";
     return item;
 }
 

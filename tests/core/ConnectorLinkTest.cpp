@@ -2,8 +2,6 @@
 // lookup and stop with the real connector.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QThread>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,22 +10,13 @@
 #include "MessageTestSupport.h"
 #include "channel/Channel.h"
 #include "core/ConnectorLink.h"
+#include "support/QtLoop.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-bool serveQtUntil(const std::function<bool()> &done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
+using testsupport::serveQtUntil;
 
 class Link : public MessageTest {};
 

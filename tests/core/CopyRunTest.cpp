@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include "MessageTestSupport.h"
-#include "SimDeviceWriter.h"
 #include "channel/Channel.h"
 #include "core/CopyNaming.h"
 #include "core/TMessageThread.h"
@@ -21,6 +20,7 @@
 #include "platform/LocalText.h"
 #include "platform/ProcessStarter.h"
 #include "support/FileBytes.h"
+#include "support/SimulatedIPad.h"
 
 namespace fs = std::filesystem;
 using core::TCopyOutcome;
@@ -135,10 +135,7 @@ protected:
                 ASSERT_TRUE(writer.writeFile(kSerial, core::DevicePath(song.location), song.bytes));
             }
         }
-        devicelib::SimDeviceSettings settings;
-        settings.model = "iPad8,1";
-        settings.readDelayMs = readDelayMs;
-        ASSERT_TRUE(writer.plugIn(kSerial, settings));
+        ASSERT_TRUE(writer.plugIn(kSerial, testsupport::iPadSettings(readDelayMs)));
         ASSERT_TRUE(pumpUntil([this] { return libraryLoaded; }));
     }
 

@@ -9,13 +9,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
 
 #include "FakeUsbmuxdAfc.h"
 #include "FakeUsbmuxdLockdown.h"
+#include "FakeUsbmuxdPlist.h"
 #include "FakeUsbmuxdStream.h"
 
 namespace {
@@ -54,14 +54,11 @@ bool readExactly(int fd, void *buffer, std::size_t size)
 
 bool sendMessage(int fd, plist_t message, std::uint32_t tag)
 {
-    char *xml = nullptr;
-    std::uint32_t size = 0;
-    plist_to_xml(message, &xml, &size);
+    const std::string xml = xmlOf(message);
     plist_free(message);
-    Header header{static_cast<std::uint32_t>(sizeof(Header) + size), kPlistVersion, kPlistMessage, tag};
+    Header header{static_cast<std::uint32_t>(sizeof(Header) + xml.size()), kPlistVersion, kPlistMessage, tag};
     std::string frame(reinterpret_cast<const char *>(&header), sizeof header);
-    frame.append(xml, size);
-    std::free(xml);
+    frame += xml;
     return ::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(frame.size());
 }
 
@@ -77,27 +74,6 @@ plist_t result(std::uint64_t number)
     plist_t message = messageOfType("Result");
     plist_dict_set_item(message, "Number", plist_new_uint(number));
     return message;
-}
-
-std::string stringItem(plist_t dict, const char *key)
-{
-    plist_t node = plist_dict_get_item(dict, key);
-    if (node == nullptr || plist_get_node_type(node) != PLIST_STRING)
-        return {};
-    char *text = nullptr;
-    plist_get_string_val(node, &text);
-    std::string value = text != nullptr ? text : "";
-    std::free(text);
-    return value;
-}
-
-std::uint64_t numberItem(plist_t dict, const char *key)
-{
-    std::uint64_t value = 0;
-    plist_t node = plist_dict_get_item(dict, key);
-    if (node != nullptr && plist_get_node_type(node) == PLIST_UINT)
-        plist_get_uint_val(node, &value);
-    return value;
 }
 
 plist_t pemData(const std::string &pem)
@@ -172,23 +148,11 @@ void FakeUsbmuxd::attach(FakeUsbmuxdDevice &device)
 
 void FakeUsbmuxd::addAttached(std::uint32_t deviceId, Attached attached)
 {
-    plist_t properties = plist_new_dict();
-    plist_dict_set_item(properties, "DeviceID", plist_new_uint(deviceId));
-    plist_dict_set_item(properties, "SerialNumber", plist_new_string(attached.udid.c_str()));
-    plist_dict_set_item(properties, "ProductID", plist_new_uint(0x12ab));
-    plist_dict_set_item(properties, "LocationID", plist_new_uint(0));
-    plist_dict_set_item(properties, "ConnectionType", plist_new_string(attached.overUsb ? "USB" : "Network"));
-    if (!attached.overUsb) {
-        const char address[16] = {0x10, 0x02};
-        plist_dict_set_item(properties, "NetworkAddress", plist_new_data(address, sizeof address));
-    }
+    plist_t message = attachedMessage(deviceId, attached);
     {
         std::lock_guard lock(mutex_);
         attached_[deviceId] = std::move(attached);
     }
-    plist_t message = messageOfType("Attached");
-    plist_dict_set_item(message, "DeviceID", plist_new_uint(deviceId));
-    plist_dict_set_item(message, "Properties", properties);
     sendEvent(message);
 }
 
@@ -268,13 +232,10 @@ void FakeUsbmuxd::serveClient(platform::FileDescriptor client)
         if (record == nullptr) {
             sendMessage(fd, result(kResultBadDevice), header.tag);
         } else {
-            char *xml = nullptr;
-            std::uint32_t size = 0;
-            plist_to_xml(record, &xml, &size);
+            const std::string xml = xmlOf(record);
             plist_free(record);
             plist_t answer = plist_new_dict();
-            plist_dict_set_item(answer, "PairRecordData", plist_new_data(xml, size));
-            std::free(xml);
+            plist_dict_set_item(answer, "PairRecordData", plist_new_data(xml.data(), xml.size()));
             sendMessage(fd, answer, header.tag);
         }
     } else if (type == "ReadBUID") {
@@ -317,22 +278,30 @@ void FakeUsbmuxd::serveDevicePort(int fd, std::uint32_t tag, std::uint32_t devic
         found->second.connections.erase(fd);
 }
 
+plist_t FakeUsbmuxd::attachedMessage(std::uint32_t deviceId, const Attached &attached)
+{
+    plist_t properties = plist_new_dict();
+    plist_dict_set_item(properties, "DeviceID", plist_new_uint(deviceId));
+    plist_dict_set_item(properties, "SerialNumber", plist_new_string(attached.udid.c_str()));
+    plist_dict_set_item(properties, "ProductID", plist_new_uint(0x12ab));
+    plist_dict_set_item(properties, "LocationID", plist_new_uint(0));
+    plist_dict_set_item(properties, "ConnectionType", plist_new_string(attached.overUsb ? "USB" : "Network"));
+    if (!attached.overUsb) {
+        const char address[16] = {0x10, 0x02};
+        plist_dict_set_item(properties, "NetworkAddress", plist_new_data(address, sizeof address));
+    }
+    plist_t message = messageOfType("Attached");
+    plist_dict_set_item(message, "DeviceID", plist_new_uint(deviceId));
+    plist_dict_set_item(message, "Properties", properties);
+    return message;
+}
+
 plist_t FakeUsbmuxd::deviceList()
 {
     std::lock_guard lock(mutex_);
     plist_t list = plist_new_array();
-    for (const auto &[deviceId, attached] : attached_) {
-        plist_t properties = plist_new_dict();
-        plist_dict_set_item(properties, "DeviceID", plist_new_uint(deviceId));
-        plist_dict_set_item(properties, "SerialNumber", plist_new_string(attached.udid.c_str()));
-        plist_dict_set_item(properties, "ProductID", plist_new_uint(0x12ab));
-        plist_dict_set_item(properties, "LocationID", plist_new_uint(0));
-        plist_dict_set_item(properties, "ConnectionType", plist_new_string(attached.overUsb ? "USB" : "Network"));
-        plist_t entry = messageOfType("Attached");
-        plist_dict_set_item(entry, "DeviceID", plist_new_uint(deviceId));
-        plist_dict_set_item(entry, "Properties", properties);
-        plist_array_append_item(list, entry);
-    }
+    for (const auto &[deviceId, attached] : attached_)
+        plist_array_append_item(list, attachedMessage(deviceId, attached));
     return list;
 }
 

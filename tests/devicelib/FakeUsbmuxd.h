@@ -56,6 +56,8 @@ private:
     void acceptClients();
     void serveClient(platform::FileDescriptor client);
     void serveDevicePort(int fd, std::uint32_t tag, std::uint32_t deviceId, std::uint16_t port);
+    // The event that announces a device; a device list holds one per device.
+    static plist_t attachedMessage(std::uint32_t deviceId, const Attached &attached);
     plist_t deviceList();
     plist_t pairRecord(const std::string &udid);
     void sendEvent(plist_t message);

@@ -2,31 +2,18 @@
 
 #include <arpa/inet.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <plist/plist.h>
 
+#include "FakeUsbmuxdPlist.h"
 #include "FakeUsbmuxdStream.h"
 
 namespace {
 
 using Plist = std::unique_ptr<void, decltype(&plist_free)>;
-
-std::string stringItem(plist_t dict, const char *key)
-{
-    plist_t node = plist_dict_get_item(dict, key);
-    if (node == nullptr || plist_get_node_type(node) != PLIST_STRING)
-        return {};
-    char *text = nullptr;
-    plist_get_string_val(node, &text);
-    std::string value = text != nullptr ? text : "";
-    std::free(text);
-    return value;
-}
 
 // Each lockdownd message: a 32-bit big-endian length, then the plist.
 Plist receive(FakeUsbmuxdStream &stream)
@@ -47,14 +34,10 @@ Plist receive(FakeUsbmuxdStream &stream)
 
 bool send(FakeUsbmuxdStream &stream, plist_t message)
 {
-    char *xml = nullptr;
-    std::uint32_t size = 0;
-    plist_to_xml(message, &xml, &size);
+    const std::string xml = xmlOf(message);
     plist_free(message);
-    const std::uint32_t length = htonl(size);
-    const bool sent = stream.writeAll(&length, sizeof length) && stream.writeAll(xml, size);
-    std::free(xml);
-    return sent;
+    const std::uint32_t length = htonl(static_cast<std::uint32_t>(xml.size()));
+    return stream.writeAll(&length, sizeof length) && stream.writeAll(xml);
 }
 
 plist_t answerTo(const std::string &request)

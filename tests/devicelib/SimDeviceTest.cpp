@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "support/SimulatedIPad.h"
+
 SimDeviceTest::SimDeviceTest()
 {
     std::filesystem::create_directory(programFolder / "devices");
@@ -32,9 +34,7 @@ void SimDeviceTest::unsubscribe()
 
 devicelib::SimDeviceSettings SimDeviceTest::iPad()
 {
-    devicelib::SimDeviceSettings settings;
-    settings.model = "iPad8,1";
-    return settings;
+    return testsupport::iPadSettings();
 }
 
 am_device *SimDeviceTest::plugIn(const std::string &serial, const devicelib::SimDeviceSettings &settings)

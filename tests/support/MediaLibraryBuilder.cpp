@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace testsupport {
 
@@ -216,6 +217,16 @@ void MediaLibraryBuilder::close()
     sqlite3_close_v2(db_);
     db_ = nullptr;
     std::filesystem::remove(file_.string() + "-shm");
+}
+
+ModernItem storedSong(std::int64_t pid, std::string title, std::string fileName, std::string folder)
+{
+    ModernItem item;
+    item.pid = pid;
+    item.title = std::move(title);
+    item.fileName = std::move(fileName);
+    item.folder = std::move(folder);
+    return item;
 }
 
 } // namespace testsupport

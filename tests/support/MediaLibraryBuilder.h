@@ -27,6 +27,9 @@ struct ModernItem {
     std::int64_t mediaType = 1;          // the bit field of song, podcast, audiobook, video...
 };
 
+// A song kept on the device as folder/fileName, with no other texts.
+ModernItem storedSong(std::int64_t pid, std::string title, std::string fileName, std::string folder);
+
 struct ModernContainer {
     std::int64_t pid = 0;
     std::string name{};

@@ -10,12 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include "SimDeviceWriter.h"
 #include "channel/Channel.h"
 #include "platform/LocalText.h"
 #include "platform/WindowMessages.h"
-#include "support/DatabaseBuilder.h"
 #include "support/FileBytes.h"
+#include "support/SimulatedIPad.h"
 #include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -99,17 +98,11 @@ protected:
                                      .title = platform::localToUtf16(songs[i].title),
                                      .location = platform::localToUtf16(location(i)),
                                      .artist = platform::localToUtf16(songs[i].artist)});
-            ASSERT_TRUE(writer.writeFile(kSerial, "/iTunes_Control/Music/F00/S" + std::to_string(i) + ".mp3",
-                                         songs[i].bytes));
         }
         library.playlists = playlists;
-        const auto database = testsupport::plainDatabase(library);
-        ASSERT_TRUE(writer.writeFile(kSerial, "/iTunes_Control/iTunes/iTunesDB",
-                                     std::string(database.begin(), database.end())));
-        devicelib::SimDeviceSettings settings;
-        settings.model = "iPad8,1";
-        settings.readDelayMs = readDelayMs;
-        ASSERT_TRUE(writer.plugIn(kSerial, settings));
+        ASSERT_TRUE(testsupport::writeLibrary(writer, kSerial, library, testsupport::DatabaseForm::Plain,
+                                              [&](std::size_t i) { return songs[i].bytes; }));
+        ASSERT_TRUE(writer.plugIn(kSerial, testsupport::iPadSettings(readDelayMs)));
     }
 
     void start(const QStringList &arguments)
