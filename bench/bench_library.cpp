@@ -2,7 +2,8 @@
 // on files that libgpod itself wrote, at several library sizes, in one run.
 // Each figure is the best of several runs; the peak resident size is what a
 // load adds to the process at its highest (the loaded library included).
-// Last, corvisk-dump and gpod-dump as whole processes on 50,000 songs.
+// Last, corvisk-dump and gpod-dump as whole processes on 50,000 songs (or
+// LARGEST, when that is fewer).
 //
 //   bench_library [FOLDER [LARGEST]]
 //     FOLDER keeps the libgpod-written databases between runs (default:
@@ -178,10 +179,11 @@ void CompareLibrarySizes(const fs::path &databases, int largest, const testsuppo
                 "  goals at 100,000 songs: gpod/L >= 8, Cmp/L <= 1.5\n");
 }
 
-void CompareProcesses(const fs::path &databases, const testsupport::TempFolder &scratch)
+void CompareProcesses(const fs::path &databases, int songs, const testsupport::TempFolder &scratch)
 {
-    const std::string plainFile = GpodDatabase(databases, kProcessSongs).string();
-    const std::string compressedFile = (scratch / ("icdba-" + std::to_string(kProcessSongs) + ".ant")).string();
+    const std::string plainFile = GpodDatabase(databases, songs).string();
+    const std::string compressedFile = (scratch / "icdba-processes.ant").string();
+    testsupport::writeFile(compressedFile, testsupport::compress(*library::ReadWholeFile(plainFile)));
     const std::vector<std::string> dumpPlain{CORVISK_DUMP, plainFile};
     const std::vector<std::string> dumpCompressed{CORVISK_DUMP, "--compressed", compressedFile};
     const std::vector<std::string> gpodDump{GPOD_DUMP, plainFile};
@@ -206,7 +208,7 @@ void CompareProcesses(const fs::path &databases, const testsupport::TempFolder &
         gpod = std::min(gpod, RunMs(gpodDump));
     }
     std::printf("whole processes, %d songs, output to /dev/null, best of %d runs, milliseconds (listings identical)\n",
-                kProcessSongs, kRuns);
+                songs, kRuns);
     std::printf("  corvisk-dump FILE               %8.1f   gpod-dump / this %6.2f  (goal >= 5)\n", plain,
                 gpod / plain);
     std::printf("  corvisk-dump --compressed FILE  %8.1f   gpod-dump / this %6.2f  (goal >= 4)\n", compressed,
@@ -251,7 +253,7 @@ int main(int argc, char **argv)
     try {
         testsupport::TempFolder scratch;
         CompareLibrarySizes(databases, largest, scratch);
-        CompareProcesses(databases, scratch);
+        CompareProcesses(databases, std::min(largest, kProcessSongs), scratch);
         TimeQueries(databases, largest);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "bench_library: %s\n", error.what());
