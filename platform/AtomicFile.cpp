@@ -11,15 +11,20 @@ namespace platform {
 
 namespace {
 
-// A name of its own for each temporary file of this process; hidden, and
-// short enough beside any target name.
+// What the names of target's temporary files start with; hidden, and short
+// enough beside any target name.
+std::string temporaryPrefix(const std::filesystem::path &target)
+{
+    constexpr std::size_t kKeptNameBytes = 200;
+    return "." + target.filename().string().substr(0, kKeptNameBytes) + ".part-";
+}
+
+// A name of its own for each temporary file of this process.
 std::filesystem::path temporaryName(const std::filesystem::path &target)
 {
     static std::atomic<unsigned> counter{0};
-    constexpr std::size_t kKeptNameBytes = 200;
-    const std::string name = target.filename().string().substr(0, kKeptNameBytes);
-    return target.parent_path() / ("." + name + ".part-" + std::to_string(::getpid()) + "-" +
-                                   std::to_string(counter++));
+    return target.parent_path() /
+           (temporaryPrefix(target) + std::to_string(::getpid()) + "-" + std::to_string(counter++));
 }
 
 // Created exclusively: an existing file, link or fifo of that name is never
@@ -96,6 +101,24 @@ void AtomicFile::discard()
     if (!temporary_.empty())
         ::unlink(temporary_.c_str());
     temporary_.clear();
+}
+
+std::optional<std::uintmax_t> AtomicFile::bytesWritten(const std::filesystem::path &target)
+{
+    std::error_code error;
+    if (const auto size = std::filesystem::file_size(target, error); !error)
+        return size;
+    const std::string prefix = temporaryPrefix(target);
+    std::optional<std::uintmax_t> largest;
+    for (const auto &entry : std::filesystem::directory_iterator(target.parent_path(), error)) {
+        if (!entry.path().filename().string().starts_with(prefix))
+            continue;
+        std::error_code sizeError;
+        const auto size = entry.file_size(sizeError);
+        if (!sizeError && (!largest || size > *largest))
+            largest = size;
+    }
+    return largest;
 }
 
 bool writeFileAtomically(const std::filesystem::path &file, std::string_view content)

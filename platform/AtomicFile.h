@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +41,11 @@ public:
     bool commit(Durability durability);
     // Removes the temporary file; the target stays as it was.
     void discard();
+
+    // How far a writer of target (of any process) has come: the size of the
+    // target once committed, else of the largest of its temporary files;
+    // nothing when there is neither. Any thread.
+    static std::optional<std::uintmax_t> bytesWritten(const std::filesystem::path &target);
 
 private:
     std::filesystem::path target_;

@@ -3,8 +3,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <filesystem>
-
+#include "platform/AtomicFile.h"
 #include "platform/LocalText.h"
 
 namespace {
@@ -76,10 +75,11 @@ std::string TCopyProgress::Line(int index, std::string_view title, std::string_v
 
 std::string TCopyProgress::Rate() const
 {
-    std::error_code error;
-    const std::uintmax_t bytes = std::filesystem::file_size(TargetPath, error);
-    if (error)
+    // The connector writes under a temporary name until the song is complete.
+    const std::optional<std::uintmax_t> written = platform::AtomicFile::bytesWritten(TargetPath);
+    if (!written)
         return "starting";
+    const std::uintmax_t bytes = *written;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Started).count();
     std::string rate = Size(bytes);
     if (seconds > 0)
