@@ -29,6 +29,8 @@ std::string CleanFileName(std::string_view title)
     std::string name(title);
     for (const char removed : std::string_view(";=+<>/\"[]\\'*?|:"))
         std::erase(name, removed);
+    // No file name can hold a NUL; the file functions would end the name there.
+    std::erase(name, '\0');
     return name;
 }
 

@@ -24,7 +24,7 @@ std::string DevicePath(std::string_view location);
 std::string SongExtension(std::string_view location);
 
 // The title without the fifteen characters that may not or should not stand
-// in a file name (; = + < > / " [ ] \ ' * ? | :). May be empty.
+// in a file name (; = + < > / " [ ] \ ' * ? | :), nor NUL. May be empty.
 std::string CleanFileName(std::string_view title);
 
 // base + ending as a file name of at most kMaxFileNameBytes: base loses its

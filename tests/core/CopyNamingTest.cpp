@@ -107,6 +107,17 @@ TEST_F(UniqueFileNameTest, DanglingLinkCountsAsAFile)
     EXPECT_EQ(UniqueFileName(path("Song.mp3")), path("Song(2).mp3"));
 }
 
+// A damaged database can put a NUL into a title. The file functions would
+// end the name there: an existing "Ti" was taken for the target, and no
+// number behind the NUL could ever make the name free.
+TEST_F(UniqueFileNameTest, NulInATitleNeitherShortensTheNameNorMeetsAnotherFile)
+{
+    touch("Ti");
+    const std::string target = TargetPath(folder.path().string(), std::string("Ti\0tle", 6), ".mp3");
+    EXPECT_EQ(target, path("Title.mp3"));
+    EXPECT_FALSE(FileExists(target));
+}
+
 TEST_F(UniqueFileNameTest, NumberedNameStaysWithinTheLimit)
 {
     const std::string longName = std::string(251, 'a') + ".mp3";
