@@ -1,5 +1,7 @@
 #include "AtomicFile.h"
 
+#include "LocalText.h"
+
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
@@ -12,11 +14,12 @@ namespace platform {
 namespace {
 
 // What the names of target's temporary files start with; hidden, and short
-// enough beside any target name.
+// enough beside any target name. Cut between characters: file systems that
+// keep UTF-16 names refuse a broken one.
 std::string temporaryPrefix(const std::filesystem::path &target)
 {
     constexpr std::size_t kKeptNameBytes = 200;
-    return "." + target.filename().string().substr(0, kKeptNameBytes) + ".part-";
+    return "." + std::string(cutAtCharacterBoundary(target.filename().string(), kKeptNameBytes)) + ".part-";
 }
 
 // A name of its own for each temporary file of this process.
