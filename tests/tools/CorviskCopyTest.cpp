@@ -140,6 +140,18 @@ protected:
         return true;
     }
 
+    // The process running this program file, or 0.
+    static pid_t processOf(const fs::path &program)
+    {
+        std::error_code error;
+        for (const auto &entry : fs::directory_iterator("/proc", error)) {
+            const fs::path executable = fs::read_symlink(entry.path() / "exe", error);
+            if (!error && executable == program)
+                return static_cast<pid_t>(std::stoi(entry.path().filename().string()));
+        }
+        return 0;
+    }
+
     QString out() const { return QString::fromStdString(outFolder.string()); }
     std::string out(const std::string &name) const { return (outFolder / name).string(); }
 
@@ -300,6 +312,23 @@ TEST_F(CorviskCopyTest, InterruptDuringASlowCopyRemovesThePartialFileAndReportsT
     EXPECT_NE(outcome.err.find("Copy Terminated: 0 of 2 songs copied."), std::string::npos) << outcome.err;
     // The connector went with it.
     EXPECT_EQ(platform::findWindow(channel::kConnectorClass, channel::kConnectorTitle), 0u);
+}
+
+TEST_F(CorviskCopyTest, ConnectorThatDiesMidRunEndsTheRunInsteadOfWaitingForever)
+{
+    plugIn({{1000, "One", "", testsupport::patternBytes(8 << 20, 1)},
+            {1001, "Two", "", testsupport::patternBytes(100, 2)}},
+           {}, 150);
+    start({out()});
+    ASSERT_TRUE(waitForCopyInto(out("One.mp3")));
+    const pid_t connector = processOf(programFolder / "corvisklink");
+    ASSERT_GT(connector, 0);
+    ::kill(connector, SIGKILL);
+    const Outcome outcome = finish();
+
+    EXPECT_EQ(outcome.status, 1) << outcome.err;
+    EXPECT_EQ(outcome.out, "One\tLost iPad Connection.\nTwo\tLost iPad Connection.\n");
+    EXPECT_NE(outcome.err.find("connector"), std::string::npos) << outcome.err;
 }
 
 TEST_F(CorviskCopyTest, MainWindowOpenEndsWithStatus4)

@@ -28,6 +28,7 @@ namespace {
 constexpr std::chrono::seconds kStopLimit{30};
 constexpr std::chrono::seconds kThreadLimit{10};
 constexpr std::chrono::milliseconds kProgressInterval{250};
+constexpr std::chrono::milliseconds kConnectorWatchInterval{500};
 constexpr std::chrono::milliseconds kPatienceBeforeWaitNotice{1000};
 
 void Say(const std::string &message)
@@ -50,6 +51,8 @@ TCopyCommand::TCopyCommand(TCopyOptions options, std::string programDir)
     connect(&WaitTimer, &QTimer::timeout, this, &TCopyCommand::WaitExpired);
     ProgressTimer.setInterval(kProgressInterval);
     connect(&ProgressTimer, &QTimer::timeout, this, [this] { Progress.Tick(); });
+    ConnectorWatch.setInterval(kConnectorWatchInterval);
+    connect(&ConnectorWatch, &QTimer::timeout, this, &TCopyCommand::WatchConnector);
 }
 
 TCopyCommand::~TCopyCommand() = default;
@@ -120,6 +123,7 @@ void TCopyCommand::Finish(int status)
     Status = status;
     WaitTimer.stop();
     ProgressTimer.stop();
+    ConnectorWatch.stop();
     QCoreApplication::exit(status);
 }
 
@@ -153,6 +157,19 @@ void TCopyCommand::EndRequested()
         Say("the connector is gone; stopped");
         Finish(csNotAllCopied);
     }
+}
+
+void TCopyCommand::WatchConnector()
+{
+    if (Finished || platform::findWindow(channel::kConnectorClass, channel::kConnectorTitle) != 0)
+        return;
+    // It crashed or was ended: the request it was serving is never answered.
+    Progress.Clear();
+    Say("the connector has ended; the songs not copied yet are not copied");
+    if (CopyRun.CopyInProgress())
+        CopyRun.OnDeviceDetached(); // ends the run, from the song being copied on
+    else
+        Finish(csNotAllCopied);
 }
 
 void TCopyCommand::DeviceConnected()
@@ -243,6 +260,7 @@ void TCopyCommand::StartCopy(const std::vector<std::int32_t> &chosen)
     }
     if (Progress.IsTerminal())
         ProgressTimer.start();
+    ConnectorWatch.start();
     CopyRun.Start();
 }
 

@@ -60,6 +60,8 @@ private:
     void StartCopy(const std::vector<std::int32_t> &chosen);
     void WaitExpired();
     void EndRequested();
+    // Ends the run when the connector's window is gone: no reply can come.
+    void WatchConnector();
     // Leaves Qt's loop with this status; the connector is stopped after it.
     void Finish(int status);
 
@@ -71,6 +73,7 @@ private:
     TCopyProgress Progress;
     QTimer WaitTimer;
     QTimer ProgressTimer;
+    QTimer ConnectorWatch;
     std::unique_ptr<QSocketNotifier> EndRequests;
     bool DeviceSeen = false;
     bool LibraryLoaded = false;
