@@ -185,6 +185,20 @@ TEST_F(CorviskCopyTest, WholeLibraryLandsByteIdenticalInFilesNamedAsTheWindowNam
     EXPECT_EQ(progress.back(), "Copy Finished: 4 of 4 songs copied.");
 }
 
+// The shell and the kernel take "link/.." as the folder above the link's
+// target, not as the folder that holds the link.
+TEST_F(CorviskCopyTest, DestinationThroughALinkAndDotDotIsTheFolderTheKernelFinds)
+{
+    fs::create_directories(root / "real" / "sub");
+    fs::create_directory_symlink(root / "real" / "sub", root / "link");
+    plugIn({{1000, "Yesterday", "", testsupport::patternBytes(1000, 1)}});
+    const Outcome outcome = run({"link/../dest"});
+
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_TRUE(testsupport::fileHolds(root / "real" / "dest" / "Yesterday.mp3", songs[0].bytes));
+    EXPECT_FALSE(fs::exists(root / "dest"));
+}
+
 // The choice options, listed: the same songs, in the same order, as the
 // window's lists and search box choose.
 struct ChoiceCase {

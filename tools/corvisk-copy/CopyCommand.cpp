@@ -245,13 +245,17 @@ void TCopyCommand::StartCopy(const std::vector<std::int32_t> &chosen)
     const std::filesystem::path folder = std::filesystem::absolute(Options.destination, error);
     if (!error)
         std::filesystem::create_directories(folder, error);
+    // The tidy form only where it names the same folder: to the kernel
+    // "link/.." is the folder above the link's target.
+    std::string folderText = folder.lexically_normal().string();
+    if (!error && !std::filesystem::equivalent(folder, folderText, error))
+        folderText = std::filesystem::canonical(folder, error).string();
     if (error || !std::filesystem::is_directory(folder)) {
         Say("cannot copy into \"" + Options.destination + "\": " +
             (error ? error.message() : std::string("it is not a folder")));
         Finish(csUsage);
         return;
     }
-    const std::string folderText = folder.lexically_normal().string();
     const std::span<const TSong> songs = iPad->GetSongs();
     CopyRun.EmptyQueue();
     for (const std::int32_t index : chosen) {
