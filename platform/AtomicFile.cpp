@@ -111,17 +111,22 @@ std::optional<std::uintmax_t> AtomicFile::bytesWritten(const std::filesystem::pa
     std::error_code error;
     if (const auto size = std::filesystem::file_size(target, error); !error)
         return size;
+    // The one written to last: a writer killed earlier may have left one.
     const std::string prefix = temporaryPrefix(target);
-    std::optional<std::uintmax_t> largest;
+    std::optional<std::uintmax_t> bytes;
+    std::filesystem::file_time_type newest;
     for (const auto &entry : std::filesystem::directory_iterator(target.parent_path(), error)) {
         if (!entry.path().filename().string().starts_with(prefix))
             continue;
-        std::error_code sizeError;
+        std::error_code sizeError, timeError;
         const auto size = entry.file_size(sizeError);
-        if (!sizeError && (!largest || size > *largest))
-            largest = size;
+        const auto written = entry.last_write_time(timeError);
+        if (!sizeError && !timeError && (!bytes || written > newest)) {
+            bytes = size;
+            newest = written;
+        }
     }
-    return largest;
+    return bytes;
 }
 
 bool writeFileAtomically(const std::filesystem::path &file, std::string_view content)

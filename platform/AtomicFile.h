@@ -43,7 +43,7 @@ public:
     void discard();
 
     // How far a writer of target (of any process) has come: the size of the
-    // target once committed, else of the largest of its temporary files;
+    // target once committed, else of its temporary file written to last;
     // nothing when there is neither. Any thread.
     static std::optional<std::uintmax_t> bytesWritten(const std::filesystem::path &target);
 
