@@ -185,6 +185,19 @@ TEST_F(CorviskCopyTest, WholeLibraryLandsByteIdenticalInFilesNamedAsTheWindowNam
     EXPECT_EQ(progress.back(), "Copy Finished: 4 of 4 songs copied.");
 }
 
+// A script that keeps the report in a file must not be told all went well
+// when the report could not be written.
+TEST_F(CorviskCopyTest, ReportThatCannotBeWrittenIsNoSuccess)
+{
+    plugIn({{1000, "Yesterday", "", testsupport::patternBytes(1000, 1)}});
+    program.setStandardOutputFile(QStringLiteral("/dev/full"));
+    const Outcome outcome = run({out()});
+
+    EXPECT_EQ(outcome.status, 1) << outcome.err;
+    EXPECT_NE(outcome.err.find("cannot write the report"), std::string::npos) << outcome.err;
+    EXPECT_TRUE(testsupport::fileHolds(out("Yesterday.mp3"), songs[0].bytes));
+}
+
 // The shell and the kernel take "link/.." as the folder above the link's
 // target, not as the folder that holds the link.
 TEST_F(CorviskCopyTest, DestinationThroughALinkAndDotDotIsTheFolderTheKernelFinds)

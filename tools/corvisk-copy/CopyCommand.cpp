@@ -7,7 +7,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 
@@ -34,6 +36,17 @@ constexpr std::chrono::milliseconds kPatienceBeforeWaitNotice{1000};
 void Say(const std::string &message)
 {
     std::cerr << "corvisk-copy: " << message << std::endl;
+}
+
+// Whether the report reached stdout. A reader that left on purpose
+// (corvisk-copy --list | head) is no failure; a full disk is.
+bool ReportWritten()
+{
+    std::cout.flush();
+    if (std::cout || errno == EPIPE)
+        return true;
+    Say(std::string("cannot write the report: ") + std::strerror(errno));
+    return false;
 }
 
 // The title as the song grid shows it, and the copy-out takes it.
@@ -211,7 +224,7 @@ void TCopyCommand::UseLibrary()
     const auto &chosen = std::get<std::vector<std::int32_t>>(choice);
     if (Options.list) {
         ListSongs(chosen);
-        Finish(csAllCopied);
+        Finish(ReportWritten() ? csAllCopied : csNotAllCopied);
         return;
     }
     if (chosen.empty()) {
@@ -236,7 +249,6 @@ void TCopyCommand::ListSongs(const std::vector<std::int32_t> &chosen) const
         line += '\n';
         std::cout << line;
     }
-    std::cout.flush();
 }
 
 void TCopyCommand::StartCopy(const std::vector<std::int32_t> &chosen)
@@ -320,12 +332,13 @@ void TCopyCommand::RunEnded(core::TCopyRunEnd end)
         report += EscapeField(titles[i]) + '\t' + EscapeField(results[i]) + '\n';
     }
     std::cout << report;
-    std::cout.flush();
+    const bool reported = ReportWritten();
 
     const char *how = end == core::TCopyRunEnd::Finished     ? "Copy Finished"
                       : end == core::TCopyRunEnd::Terminated ? "Copy Terminated"
                                                              : "Lost iPad Connection";
     std::cerr << how << ": " << copied << " of " << titles.size() << (titles.size() == 1 ? " song" : " songs")
               << " copied." << std::endl;
-    Finish(copied == titles.size() && end == core::TCopyRunEnd::Finished ? csAllCopied : csNotAllCopied);
+    Finish(reported && copied == titles.size() && end == core::TCopyRunEnd::Finished ? csAllCopied
+                                                                                     : csNotAllCopied);
 }

@@ -62,8 +62,9 @@ std::string_view CopyUsage()
            "copied to, or why it was not (with --list: id, title, artist, album, file type,\n"
            "location). Progress and messages go to stderr.\n"
            "\n"
-           "Exit status: 0 every chosen song copied, 1 some song not copied, 2 usage error or\n"
-           "refused choice, 3 no iPad found, 4 the Olvarn Corvisk window is open.\n";
+           "Exit status: 0 every chosen song copied, 1 some song not copied or the output not\n"
+           "written, 2 usage error or refused choice, 3 no iPad found, 4 the Olvarn Corvisk\n"
+           "window is open.\n";
 }
 
 std::variant<TCopyOptions, std::string> ParseCopyOptions(std::span<const std::string> arguments)
