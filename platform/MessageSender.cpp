@@ -4,6 +4,7 @@
 #include "UnixSocket.h"
 #include "WindowDirectory.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <poll.h>
 #include <sys/socket.h>
@@ -21,9 +22,23 @@ bool wouldBlock()
     return errno == EAGAIN || errno == EWOULDBLOCK;
 }
 
+using Deadline = std::optional<std::chrono::steady_clock::time_point>;
+
+// Milliseconds left until deadline, rounded up (-1: no deadline); nothing
+// once it has passed.
+std::optional<int> timeLeft(const Deadline &deadline)
+{
+    if (!deadline)
+        return -1;
+    const auto left = *deadline - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero())
+        return std::nullopt;
+    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+}
+
 } // namespace
 
-std::optional<std::intptr_t> sendFrame(WindowHandle window, const Frame &frame)
+std::optional<std::intptr_t> sendFrame(WindowHandle window, const Frame &frame, Deadline deadline)
 {
     const auto path = WindowDirectory::instance().pathOf(window);
     const auto bytes = encodeFrame(frame);
@@ -36,9 +51,10 @@ std::optional<std::intptr_t> sendFrame(WindowHandle window, const Frame &frame)
         const auto result = unixsocket::connectTo(*path, connection);
         if (result == unixsocket::ConnectResult::Connected)
             break;
-        if (result != unixsocket::ConnectResult::Busy)
+        const auto left = timeLeft(deadline);
+        if (result != unixsocket::ConnectResult::Busy || !left)
             return std::nullopt;
-        queue.waitFor(-1, 0, kBusyRetryMs);
+        queue.waitFor(-1, 0, *left < 0 ? kBusyRetryMs : std::min(*left, kBusyRetryMs));
     }
     // Never hand our bytes to a socket of another user.
     if (unixsocket::peerUid(connection.get()) != ::geteuid())
@@ -49,8 +65,8 @@ std::optional<std::intptr_t> sendFrame(WindowHandle window, const Frame &frame)
         const ssize_t count = unixsocket::sendSome(connection.get(), bytes->data() + sent, bytes->size() - sent);
         if (count > 0)
             sent += static_cast<std::size_t>(count);
-        else if (count < 0 && wouldBlock())
-            queue.waitFor(connection.get(), POLLOUT);
+        else if (const auto left = timeLeft(deadline); count < 0 && wouldBlock() && left)
+            queue.waitFor(connection.get(), POLLOUT, *left);
         else
             return std::nullopt;
     }
@@ -64,8 +80,8 @@ std::optional<std::intptr_t> sendFrame(WindowHandle window, const Frame &frame)
             unixsocket::receiveSome(connection.get(), reply.data() + received, reply.size() - received);
         if (count > 0)
             received += static_cast<std::size_t>(count);
-        else if (count < 0 && wouldBlock())
-            queue.waitFor(connection.get(), POLLIN);
+        else if (const auto left = timeLeft(deadline); count < 0 && wouldBlock() && left)
+            queue.waitFor(connection.get(), POLLIN, *left);
         else
             return std::nullopt;
     }
