@@ -24,16 +24,21 @@ bool wouldBlock()
 
 using Deadline = std::optional<std::chrono::steady_clock::time_point>;
 
-// Milliseconds left until deadline, rounded up (-1: no deadline); nothing
-// once it has passed.
-std::optional<int> timeLeft(const Deadline &deadline)
+// Waits, serving this thread's windows, until fd is ready for events, at most
+// upToMs (-1: no limit) and never past deadline. False once deadline has
+// passed: the send gives up.
+bool waitWithin(ThreadMessageQueue &queue, int fd, short events, int upToMs, const Deadline &deadline)
 {
-    if (!deadline)
-        return -1;
-    const auto left = *deadline - std::chrono::steady_clock::now();
-    if (left <= std::chrono::steady_clock::duration::zero())
-        return std::nullopt;
-    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+    int timeoutMs = upToMs;
+    if (deadline) {
+        const auto left = *deadline - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero())
+            return false;
+        const auto leftMs = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+        timeoutMs = upToMs < 0 ? leftMs : std::min(upToMs, leftMs);
+    }
+    queue.waitFor(fd, events, timeoutMs);
+    return true;
 }
 
 } // namespace
@@ -51,10 +56,8 @@ std::optional<std::intptr_t> sendFrame(WindowHandle window, const Frame &frame, 
         const auto result = unixsocket::connectTo(*path, connection);
         if (result == unixsocket::ConnectResult::Connected)
             break;
-        const auto left = timeLeft(deadline);
-        if (result != unixsocket::ConnectResult::Busy || !left)
+        if (result != unixsocket::ConnectResult::Busy || !waitWithin(queue, -1, 0, kBusyRetryMs, deadline))
             return std::nullopt;
-        queue.waitFor(-1, 0, *left < 0 ? kBusyRetryMs : std::min(*left, kBusyRetryMs));
     }
     // Never hand our bytes to a socket of another user.
     if (unixsocket::peerUid(connection.get()) != ::geteuid())
@@ -65,9 +68,7 @@ std::optional<std::intptr_t> sendFrame(WindowHandle window, const Frame &frame, 
         const ssize_t count = unixsocket::sendSome(connection.get(), bytes->data() + sent, bytes->size() - sent);
         if (count > 0)
             sent += static_cast<std::size_t>(count);
-        else if (const auto left = timeLeft(deadline); count < 0 && wouldBlock() && left)
-            queue.waitFor(connection.get(), POLLOUT, *left);
-        else
+        else if (!(count < 0 && wouldBlock() && waitWithin(queue, connection.get(), POLLOUT, -1, deadline)))
             return std::nullopt;
     }
 
@@ -80,9 +81,7 @@ std::optional<std::intptr_t> sendFrame(WindowHandle window, const Frame &frame, 
             unixsocket::receiveSome(connection.get(), reply.data() + received, reply.size() - received);
         if (count > 0)
             received += static_cast<std::size_t>(count);
-        else if (const auto left = timeLeft(deadline); count < 0 && wouldBlock() && left)
-            queue.waitFor(connection.get(), POLLIN, *left);
-        else
+        else if (!(count < 0 && wouldBlock() && waitWithin(queue, connection.get(), POLLIN, -1, deadline)))
             return std::nullopt;
     }
     return static_cast<std::intptr_t>(decodeReply(reply));
