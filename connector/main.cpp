@@ -12,6 +12,7 @@
 #include "FileServiceClaim.h"
 #include "FileWriteToDisk.h"
 #include "MainFormChannel.h"
+#include "TerminationRequests.h"
 #include "Trace.h"
 #include "channel/Channel.h"
 #include "platform/BrokenPipes.h"
@@ -101,6 +102,10 @@ std::intptr_t WindowProcedure(platform::WindowHandle, std::uint32_t message, std
 
 int WinMain()
 {
+    // Notifications come on the library's thread; this hands them to our loop.
+    platform::TaskPoster loop = platform::currentThreadTaskPoster();
+    // Before the device library starts threads of its own.
+    endLoopOnTerminationRequests(loop);
     selfhwnd = platform::registerWindow(channel::kConnectorClass, channel::kConnectorTitle, WindowProcedure);
     if (selfhwnd == 0) {
         // Without a window the main window could never reach us.
@@ -120,8 +125,6 @@ int WinMain()
         return 1;
     }
 
-    // Notifications come on the library's thread; this hands them to our loop.
-    platform::TaskPoster loop = platform::currentThreadTaskPoster();
     // Before subscribing: devices present then are reported at once.
     mobiledevice.AMRestoreRegisterForDeviceNotifications(dfu_connect_callback, recovery_connect_callback,
                                                          dfu_disconnect_callback, recovery_disconnect_callback, 0,

@@ -87,9 +87,12 @@ bool ConnectorLink::stopConnector(std::chrono::milliseconds limit)
         // The connector answers the stop message and then finishes its copy
         // in progress before its window goes; look again after a short pause
         // instead of flooding it, serving what it sends meanwhile.
+        // A connector stuck in a device call would keep an unbounded send
+        // waiting, and the window with it.
         if (connector != 0)
-            platform::sendMessage(connector, channel::kDestroyMessage, channel::kStopWParam,
-                                  channel::kStopLParam);
+            platform::sendMessageWithin(
+                connector, channel::kDestroyMessage, channel::kStopWParam, channel::kStopLParam,
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
         const auto pauseUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
         while (std::chrono::steady_clock::now() < pauseUntil) {
             if (!platform::pumpMessages())

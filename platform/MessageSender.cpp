@@ -4,6 +4,7 @@
 #include "UnixSocket.h"
 #include "WindowDirectory.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <poll.h>
 #include <sys/socket.h>
@@ -21,9 +22,28 @@ bool wouldBlock()
     return errno == EAGAIN || errno == EWOULDBLOCK;
 }
 
+using Deadline = std::optional<std::chrono::steady_clock::time_point>;
+
+// Waits, serving this thread's windows, until fd is ready for events, at most
+// upToMs (-1: no limit) and never past deadline. False once deadline has
+// passed: the send gives up.
+bool waitWithin(ThreadMessageQueue &queue, int fd, short events, int upToMs, const Deadline &deadline)
+{
+    int timeoutMs = upToMs;
+    if (deadline) {
+        const auto left = *deadline - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero())
+            return false;
+        const auto leftMs = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+        timeoutMs = upToMs < 0 ? leftMs : std::min(upToMs, leftMs);
+    }
+    queue.waitFor(fd, events, timeoutMs);
+    return true;
+}
+
 } // namespace
 
-std::optional<std::intptr_t> sendFrame(WindowHandle window, const Frame &frame)
+std::optional<std::intptr_t> sendFrame(WindowHandle window, const Frame &frame, Deadline deadline)
 {
     const auto path = WindowDirectory::instance().pathOf(window);
     const auto bytes = encodeFrame(frame);
@@ -36,9 +56,8 @@ std::optional<std::intptr_t> sendFrame(WindowHandle window, const Frame &frame)
         const auto result = unixsocket::connectTo(*path, connection);
         if (result == unixsocket::ConnectResult::Connected)
             break;
-        if (result != unixsocket::ConnectResult::Busy)
+        if (result != unixsocket::ConnectResult::Busy || !waitWithin(queue, -1, 0, kBusyRetryMs, deadline))
             return std::nullopt;
-        queue.waitFor(-1, 0, kBusyRetryMs);
     }
     // Never hand our bytes to a socket of another user.
     if (unixsocket::peerUid(connection.get()) != ::geteuid())
@@ -49,9 +68,7 @@ std::optional<std::intptr_t> sendFrame(WindowHandle window, const Frame &frame)
         const ssize_t count = unixsocket::sendSome(connection.get(), bytes->data() + sent, bytes->size() - sent);
         if (count > 0)
             sent += static_cast<std::size_t>(count);
-        else if (count < 0 && wouldBlock())
-            queue.waitFor(connection.get(), POLLOUT);
-        else
+        else if (!(count < 0 && wouldBlock() && waitWithin(queue, connection.get(), POLLOUT, -1, deadline)))
             return std::nullopt;
     }
 
@@ -64,9 +81,7 @@ std::optional<std::intptr_t> sendFrame(WindowHandle window, const Frame &frame)
             unixsocket::receiveSome(connection.get(), reply.data() + received, reply.size() - received);
         if (count > 0)
             received += static_cast<std::size_t>(count);
-        else if (count < 0 && wouldBlock())
-            queue.waitFor(connection.get(), POLLIN);
-        else
+        else if (!(count < 0 && wouldBlock() && waitWithin(queue, connection.get(), POLLIN, -1, deadline)))
             return std::nullopt;
     }
     return static_cast<std::intptr_t>(decodeReply(reply));

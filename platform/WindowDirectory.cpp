@@ -83,6 +83,10 @@ std::optional<WindowDirectory::NewEndpoint> WindowDirectory::createEndpoint(std:
     const std::string unfinished = *folder + "/" + std::string(kUnfinishedPrefix) + owner;
     const std::string path = *folder + "/" + stamp + "-" + owner;
 
+    // The name holds our process id and a serial unique within this process,
+    // so a file under it was left by a dead process that had our id; it would
+    // keep the bind from succeeding for good.
+    ::unlink(unfinished.c_str());
     NewEndpoint endpoint;
     endpoint.listener = unixsocket::listenAt(unfinished);
     if (!endpoint.listener)

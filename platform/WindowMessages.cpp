@@ -21,8 +21,11 @@ WindowHandle findWindow(std::string_view className, std::string_view title)
     return WindowDirectory::instance().find(className, title);
 }
 
-std::optional<std::intptr_t> sendMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
-                                         std::intptr_t lParam)
+namespace {
+
+// The frame of a message given as sendMessage takes it; nothing when its
+// copy-data record is unusable.
+std::optional<Frame> frameOf(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)
 {
     Frame frame;
     frame.message = message;
@@ -36,7 +39,23 @@ std::optional<std::intptr_t> sendMessage(WindowHandle window, std::uint32_t mess
     } else {
         frame.lParam = static_cast<std::uint64_t>(lParam);
     }
-    return sendFrame(window, frame);
+    return frame;
+}
+
+} // namespace
+
+std::optional<std::intptr_t> sendMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
+                                         std::intptr_t lParam)
+{
+    const auto frame = frameOf(message, wParam, lParam);
+    return frame ? sendFrame(window, *frame) : std::nullopt;
+}
+
+std::optional<std::intptr_t> sendMessageWithin(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
+                                               std::intptr_t lParam, std::chrono::milliseconds timeout)
+{
+    const auto frame = frameOf(message, wParam, lParam);
+    return frame ? sendFrame(window, *frame, std::chrono::steady_clock::now() + timeout) : std::nullopt;
 }
 
 std::optional<std::intptr_t> sendCopyData(WindowHandle window, std::uintptr_t wParam, std::uintptr_t dwData,

@@ -33,6 +33,7 @@
 //     instead of spinning. messageDescriptor() turns readable for these
 //     timers too, so a GUI loop needs no timer of its own.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -92,6 +93,11 @@ WindowHandle findWindow(std::string_view className, std::string_view title);
 // lParam as plain numbers. Any thread.
 std::optional<std::intptr_t> sendMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
                                          std::intptr_t lParam);
+
+// sendMessage that gives up (no value) when no answer came within timeout;
+// the receiver may still handle the message afterwards.
+std::optional<std::intptr_t> sendMessageWithin(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
+                                               std::intptr_t lParam, std::chrono::milliseconds timeout);
 
 // WM_COPYDATA with the given bytes (cbData = bytes.size()).
 std::optional<std::intptr_t> sendCopyData(WindowHandle window, std::uintptr_t wParam, std::uintptr_t dwData,

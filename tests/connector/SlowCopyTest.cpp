@@ -2,6 +2,8 @@
 
 #include <sys/wait.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <fstream>
 #include <functional>
@@ -103,6 +105,28 @@ TEST_F(SlowCopy, StopDuringACopyFinishesAndAnswersItThenEnds)
     EXPECT_FALSE(fs::exists(outFolder / "late.mp3"));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     // Its endpoint was removed, not left behind for the next lookup to clear.
+    EXPECT_TRUE(fs::is_empty(root / "runtime" /
+                             platform::runtimefolder::windowFolderName(channel::kConnectorClass,
+                                                                       channel::kConnectorTitle)));
+}
+
+TEST_F(SlowCopy, TerminationSignalDuringACopyEndsTheConnectorAsTheStopMessageDoes)
+{
+    // The session ending (or kill) asks the connector to end: it must not
+    // leave a part of the song, a stale endpoint or its sender hanging.
+    const std::string song = pattern(4 * kMiB);
+    writeDeviceFile("ipad", "/song.mp3", song);
+    auto request = copySongLater("/song.mp3", outFolder / "song.mp3");
+    ASSERT_TRUE(copyStarted(outFolder / "song.mp3"));
+
+    ASSERT_EQ(::kill(connectorPid(), SIGTERM), 0);
+    const int status = waitForExit();
+
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(request.get(), 0);
+    EXPECT_EQ(mainWindow->texts(), std::vector<std::string>{"2"});
+    EXPECT_TRUE(fileHolds(outFolder / "song.mp3", song));
+    EXPECT_EQ(std::distance(fs::directory_iterator(outFolder), fs::directory_iterator()), 1);
     EXPECT_TRUE(fs::is_empty(root / "runtime" /
                              platform::runtimefolder::windowFolderName(channel::kConnectorClass,
                                                                        channel::kConnectorTitle)));

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <atomic>
 #include <future>
 
 #include "MessageTestSupport.h"
@@ -71,4 +72,22 @@ TEST_F(Link, TheStopLoopGivesUpAtItsTimeLimitOnAConnectorThatDoesNotGo)
     WindowThread stubborn(channel::kConnectorClass, channel::kConnectorTitle,
                           [](auto, auto, auto, auto) { return std::intptr_t{0}; });
     EXPECT_FALSE(ConnectorLink().stopConnector(std::chrono::milliseconds(300)));
+}
+
+TEST_F(Link, TheStopLoopEndsAtItsTimeLimitWhenTheConnectorNeverAnswers)
+{
+    // A stand-in connector stuck inside a handler (a device call that never
+    // returns): the stop message waits unanswered until the test lets go.
+    std::promise<void> letGo;
+    const std::shared_future<void> released = letGo.get_future().share();
+    std::atomic<bool> stuckForGood{false};
+    WindowThread stuck(channel::kConnectorClass, channel::kConnectorTitle, [&](auto, auto, auto, auto) {
+        if (released.wait_for(kPatience) != std::future_status::ready)
+            stuckForGood = true;
+        return std::intptr_t{0};
+    });
+
+    EXPECT_FALSE(ConnectorLink().stopConnector(std::chrono::milliseconds(300)));
+    letGo.set_value();
+    EXPECT_FALSE(stuckForGood) << "the stop loop waited for the answer past its limit";
 }

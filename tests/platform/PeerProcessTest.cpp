@@ -16,10 +16,14 @@ namespace {
 // runtime folder).
 class Peer {
 public:
-    explicit Peer(const char *mode)
+    explicit Peer(const char *mode) : Peer({PEER_PROCESS, mode}) {}
+    explicit Peer(std::vector<std::string> arguments)
     {
-        char *argv[] = {const_cast<char *>(PEER_PROCESS), const_cast<char *>(mode), nullptr};
-        if (::posix_spawn(&pid_, PEER_PROCESS, nullptr, nullptr, argv, environ) != 0)
+        std::vector<char *> argv;
+        for (auto &argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        if (::posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
             pid_ = -1;
     }
     ~Peer()
@@ -97,6 +101,18 @@ TEST_F(PeerProcess, ReceiverDyingDuringTheSendFailsTheSend)
     EXPECT_EQ(findWindow(kPeerClass, kPeerTitle), 0u);
     EXPECT_FALSE(windowFilesLeft());
     EXPECT_EQ(sendMessage(window, 0x400, 0, 0), std::nullopt);
+}
+
+TEST_F(PeerProcess, AnUnfinishedWindowFileOfADeadProcessWithItsProcessIdDoesNotKeepItsWindowFromBeingMade)
+{
+    // A process killed while making its window leaves its unfinished file;
+    // a later process that is given the same id must still make its own.
+    const auto folder = runtimeFolder() / runtimefolder::windowFolderName(kPeerClass, kPeerTitle);
+    Peer peer({"/bin/sh", "-c", R"(mkdir -m 700 "$1" && : > "$1/.new-$$-0" && exec "$2" answer)", "sh",
+               folder.string(), PEER_PROCESS});
+    ASSERT_GT(peer.pid(), 0);
+
+    EXPECT_NE(peerWindow(), 0u);
 }
 
 } // namespace
