@@ -19,7 +19,14 @@ void AppendEscaped(std::string &out, const gchar *text)
         case '\t': out += "\\t"; break;
         case '\n': out += "\\n"; break;
         case '\r': out += "\\r"; break;
-        default: out += *c;
+        default:
+            if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7F) {
+                char escaped[5];
+                std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(*c));
+                out += escaped;
+            } else {
+                out += *c;
+            }
         }
     }
 }

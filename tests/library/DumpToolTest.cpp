@@ -50,13 +50,13 @@ protected:
 
 const LibrarySpec kLibrary{
     {{7, u"Tab\there", u":iPod_Control:Music:F00:A.mp3", u"Älbum", u"Back\\slash", u"Line\nbreak", u"MPEG audio file",
-      u"CR\r", u"EQ", u"Composer", u"Grouping"},
-     {-3, u"☃ Snow", u":x.m4a"}},
+      u"CR\r", u"EQ\x7f", u"\x1b[2JComposer", u"Grouping"},
+     {-3, u"☃\x1b Snow", u":x.m4a"}},
     {{u"Mix\t1", {-3, 7}}, {u"Empty", {}}}};
 
 const char *const kExpected = "7\tTab\\there\t:iPod_Control:Music:F00:A.mp3\tÄlbum\tBack\\\\slash\tLine\\nbreak\t"
-                              "MPEG audio file\tCR\\r\tEQ\tComposer\tGrouping\n"
-                              "-3\t☃ Snow\t:x.m4a\t\t\t\t\t\t\t\t\n"
+                              "MPEG audio file\tCR\\r\tEQ\\x7f\t\\x1b[2JComposer\tGrouping\n"
+                              "-3\t☃\\x1b Snow\t:x.m4a\t\t\t\t\t\t\t\t\n"
                               "PL\tMix\\t1\t-3,7\n"
                               "PL\tEmpty\t\n";
 

@@ -1,5 +1,6 @@
 #include "CopyProgress.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -37,6 +38,31 @@ TEST(CopyProgress, TerminalLineShowsTheBytesOfTheCopyUnderWay)
     std::fclose(stream);
 
     EXPECT_NE(shown.find("[1/3] One: 5.0 kB at "), std::string::npos) << shown;
+}
+
+TEST(CopyProgress, ATitleFromTheDeviceIsShownNotObeyed)
+{
+    for (const bool terminal : {true, false}) {
+        std::FILE *stream = std::tmpfile();
+        ASSERT_NE(stream, nullptr);
+        TCopyProgress progress(stream, terminal);
+        // Clears the screen and sets the window title, in a terminal that obeys.
+        const std::string title = "Song\x1b[2J\x1b]0;owned\x07\n";
+        progress.SongRequested(0, 1, title, "/nonexistent/Song.mp3");
+        progress.SongAnswered(0, title, core::TCopyOutcome::Failed, "Copy Failed");
+        const std::string shown = Written(stream);
+        std::fclose(stream);
+
+        EXPECT_NE(shown.find("Song\\x1b[2J\\x1b]0;owned\\x07\\n"), std::string::npos) << terminal;
+        // The line's own redraw is the only control sequence left.
+        std::string rest = shown;
+        for (std::size_t at; (at = rest.find("\r\033[K")) != std::string::npos;)
+            rest.erase(at, 4);
+        EXPECT_EQ(std::count_if(rest.begin(), rest.end(),
+                                [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\n'; }),
+                  0)
+            << terminal;
+    }
 }
 
 } // namespace

@@ -7,8 +7,13 @@
 // separated by tabs, UTF-8.
 
 // A field with backslash, tab, newline and carriage return written as \\,
-// \t, \n and \r, so that it holds no separator. Any thread.
+// \t, \n and \r, so that it holds no separator, and every other control
+// character as \x and two hexadecimal digits, so that a terminal shows it
+// rather than obeys it. Any thread.
 std::string EscapeField(std::string_view text);
 
 // The same, appended to out without a temporary string.
 void AppendEscaped(std::string &out, std::string_view text);
+
+// Whether EscapeField would change text.
+bool NeedsEscaping(std::string_view text);

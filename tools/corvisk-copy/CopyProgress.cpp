@@ -3,6 +3,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "TabFields.h"
 #include "platform/AtomicFile.h"
 #include "platform/LocalText.h"
 
@@ -59,8 +60,11 @@ std::string TCopyProgress::Size(std::uintmax_t bytes)
     return text;
 }
 
-std::string TCopyProgress::Line(int index, std::string_view title, std::string_view tail) const
+std::string TCopyProgress::Line(int index, std::string_view deviceTitle, std::string_view tail) const
 {
+    // A title comes from the device: shown, never obeyed by the terminal.
+    const std::string escapedTitle = EscapeField(deviceTitle);
+    const std::string_view title = escapedTitle;
     const std::string head = "[" + std::to_string(index + 1) + "/" + std::to_string(Count) + "] ";
     if (OnTerminal) {
         // One screen line, or the redraw would leave the rest behind.

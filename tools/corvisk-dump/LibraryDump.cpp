@@ -57,7 +57,7 @@ void AppendField(std::string &out, std::u16string_view text)
     std::transform(text.begin(), text.end(), out.begin() + static_cast<std::ptrdiff_t>(start),
                    [](char16_t unit) { return static_cast<char>(unit); });
     // The rare text with a character to escape is redone through the escaper.
-    if (out.find_first_of("\\\t\n\r", start) != std::string::npos) {
+    if (NeedsEscaping(std::string_view(out).substr(start))) {
         const std::string narrowed = out.substr(start);
         out.resize(start);
         AppendEscaped(out, narrowed);
