@@ -62,4 +62,11 @@ std::optional<Code> parseMainWindowCode(std::string_view text)
     }
 }
 
+bool copyRequestKeepsItsPaths(std::string_view devicePath, std::string_view localPath)
+{
+    const std::string bytes = copyRequestBytes(devicePath, localPath);
+    const ConnectorRequest read = parseConnectorRequest(textOf(bytes));
+    return read == ConnectorRequest(CopyRequest{std::string(devicePath), std::string(localPath)});
+}
+
 } // namespace channel

@@ -58,6 +58,11 @@ std::string_view codeBytes(Code code);
 // (cbData = text length + 1).
 std::string copyRequestBytes(std::string_view devicePath, std::string_view localPath);
 
+// Whether the connector reads copyRequestBytes(devicePath, localPath) as
+// that very request: paths that hold a terminate marker, or a device path
+// that holds the copy separator, would be read as another.
+bool copyRequestKeepsItsPaths(std::string_view devicePath, std::string_view localPath);
+
 // The bytes of the terminate request with its NUL (cbData 19).
 std::string_view terminateRequestBytes();
 

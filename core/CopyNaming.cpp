@@ -21,7 +21,10 @@ std::string SongExtension(std::string_view location)
     const std::size_t lastDot = location.rfind('.');
     if (lastDot == std::string_view::npos || (lastColon != std::string_view::npos && lastDot < lastColon))
         return {};
-    return std::string(location.substr(lastDot));
+    const std::string_view extension = location.substr(lastDot);
+    if (extension.find('/') != std::string_view::npos)
+        return {};
+    return std::string(extension);
 }
 
 std::string CleanFileName(std::string_view title)

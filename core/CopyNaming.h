@@ -20,7 +20,8 @@ inline constexpr std::size_t kMaxFileNameBytes = 255;
 std::string DevicePath(std::string_view location);
 
 // The extension of a location: from the last "." after the last ":" to the
-// end, dot included; empty without such a dot.
+// end, dot included; empty without such a dot, and empty when that holds a
+// "/", which would lead the file out of its folder.
 std::string SongExtension(std::string_view location);
 
 // The title without the fifteen characters that may not or should not stand

@@ -64,17 +64,31 @@ bool TCopyRun::Start()
 
 void TCopyRun::CopyOneSong()
 {
-    const std::size_t index = static_cast<std::size_t>(CopyIndex_);
-    if (index >= SourcePaths_.size())
-        return;
-    // Two songs of one run may have been given the same name, or a file may
-    // have appeared since the queue was made.
-    if (FileExists(TargetPaths_[index]))
-        TargetPaths_[index] = UniqueFileName(TargetPaths_[index]);
-    TMessageThread::Start(std::make_unique<TMessageThread>(SourcePaths_[index], TargetPaths_[index],
-                                                           Host.FindConnector(), Host.OwnWindow()));
-    ++CopyIndex_;
-    Host.SongRequested(static_cast<int>(index));
+    for (;;) {
+        const std::size_t index = static_cast<std::size_t>(CopyIndex_);
+        if (index >= SourcePaths_.size())
+            return;
+        // Two songs of one run may have been given the same name, or a file
+        // may have appeared since the queue was made.
+        if (FileExists(TargetPaths_[index]))
+            TargetPaths_[index] = UniqueFileName(TargetPaths_[index]);
+        // A location from the device that holds the channel's markers would
+        // reach the connector as another request: that song is not asked for.
+        const bool askable = channel::copyRequestKeepsItsPaths(SourcePaths_[index], TargetPaths_[index]);
+        if (askable)
+            TMessageThread::Start(std::make_unique<TMessageThread>(SourcePaths_[index], TargetPaths_[index],
+                                                                   Host.FindConnector(), Host.OwnWindow()));
+        ++CopyIndex_;
+        Host.SongRequested(static_cast<int>(index));
+        if (askable)
+            return;
+        TargetPaths_[index] = kCopyFailedText;
+        Host.SongAnswered(static_cast<int>(index), TCopyOutcome::Failed);
+        if (static_cast<std::size_t>(CopyIndex_) == SourcePaths_.size()) {
+            End(TCopyRunEnd::Finished, {});
+            return;
+        }
+    }
 }
 
 bool TCopyRun::Terminate()

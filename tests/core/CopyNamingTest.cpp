@@ -52,7 +52,9 @@ INSTANTIATE_TEST_SUITE_P(Locations, SongExtensionTest,
                                          TextCase{"TwoDots", ":Music:F05:AB.CD.m4a", ".m4a"},
                                          TextCase{"DotOnlyInAFolder", ":Music.old:F05:ABCD", ""},
                                          TextCase{"None", ":Music:F05:ABCD", ""},
-                                         TextCase{"Empty", "", ""}),
+                                         TextCase{"Empty", "", ""},
+                                         // After a title ".", it would name "folder/../evil".
+                                         TextCase{"SlashAfterTheDot", ":Music:F05:./evil", ""}),
                          caseName);
 
 TEST(CopyNaming, DevicePathTurnsEveryColonIntoASlash)

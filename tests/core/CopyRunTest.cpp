@@ -300,4 +300,33 @@ TEST_F(CopyRunTest, StopThatCameTooLateForTheLastSongDoesNotStopTheNextRun)
     EXPECT_TRUE(testsupport::fileHolds(out("Second.mp3"), second.front().bytes));
 }
 
+TEST_F(CopyRunTest, LocationHoldingTheChannelsMarkersIsNotAskedForAndTheRunGoesOn)
+{
+    // Locations from a damaged or hostile device: asked for, the first would
+    // reach the connector as a terminate request, the second as a copy of
+    // another file to another place.
+    const std::string terminating = song(2) + std::string(channel::kTerminateMarker) + ".mp3";
+    const std::string splitting = song(3) + std::string(channel::kCopySeparator) + ".mp3";
+    const std::vector<Song> songs = {{"One", song(1) + ".mp3", testsupport::patternBytes(1000, 1)},
+                                     {"Two", terminating, testsupport::patternBytes(1000, 2)},
+                                     {"Three", splitting, testsupport::patternBytes(1000, 3)},
+                                     {"Four", song(4) + ".mp3", testsupport::patternBytes(1000, 4)}};
+    attach(songs);
+    queue(songs);
+    runToTheEnd();
+    EXPECT_EQ(host.ends, std::vector{TCopyRunEnd::Finished});
+    const std::vector<std::string> expected = {out("One.mp3"), std::string(core::kCopyFailedText),
+                                               std::string(core::kCopyFailedText), out("Four.mp3")};
+    EXPECT_EQ(host.reportPaths, expected);
+    EXPECT_EQ(outFiles(), (std::vector<std::string>{"Four.mp3", "One.mp3"}));
+
+    // A run of such songs only ends at once.
+    queue({songs[1]});
+    host.ends.clear();
+    ASSERT_TRUE(run.Start());
+    EXPECT_EQ(host.ends, std::vector{TCopyRunEnd::Finished});
+    EXPECT_EQ(host.reportPaths, std::vector{std::string(core::kCopyFailedText)});
+    EXPECT_FALSE(run.CopyInProgress());
+}
+
 } // namespace
