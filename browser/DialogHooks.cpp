@@ -4,6 +4,7 @@
 #include <QFileDialog>
 
 #include <deque>
+#include <utility>
 
 namespace DialogHooks {
 namespace {
@@ -13,6 +14,7 @@ struct State {
     bool reportAtOnce = false;
     std::deque<QMessageBox::StandardButton> answers;
     std::deque<QString> fileNames;
+    std::function<void()> whileFileDialog;
     QStringList shown;
     QList<QUrl> opened;
 };
@@ -53,6 +55,8 @@ QString saveFileName(QWidget *parent, const QString &caption, const QString &fil
 {
     if (state().armed) {
         state().shown << caption;
+        if (const auto action = std::exchange(state().whileFileDialog, nullptr))
+            action();
         if (state().fileNames.empty())
             return {};
         const QString name = state().fileNames.front();
@@ -103,6 +107,11 @@ void setNextAnswer(QMessageBox::StandardButton answer)
 void setNextFileName(const QString &fileName)
 {
     state().fileNames.push_back(fileName);
+}
+
+void setWhileNextFileDialog(std::function<void()> action)
+{
+    state().whileFileDialog = std::move(action);
 }
 
 void setAnswerReportAtOnce(bool atOnce)

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
+
 class QWidget;
 
 // Every dialog of the program, and every address or folder it opens, goes
@@ -36,6 +38,8 @@ void disarm(); // back to real dialogs
 bool armed();
 void setNextAnswer(QMessageBox::StandardButton answer);
 void setNextFileName(const QString &fileName);
+// Runs once while the next file dialog is "open", as events may then be.
+void setWhileNextFileDialog(std::function<void()> action);
 void setAnswerReportAtOnce(bool atOnce);
 QStringList shownMessages(); // texts of messages and questions, in order
 QList<QUrl> openedUrls();

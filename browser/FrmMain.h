@@ -288,6 +288,10 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Counts the libraries loaded and freed, so that code that waited in a
+    // dialog can tell whether its songs are still the library's.
+    unsigned LibraryVersion = 0;
+
     // Song grid
     int SavedColumnWidth(int column) const;
     void ShowSongsStatus(TSongFilterKind kind, const std::vector<std::string> &list, std::size_t songCount);

@@ -89,8 +89,11 @@ void TFormMain::CopyoutSongClick()
             if (!extension.empty())
                 filter = QStringLiteral("*") + QString::fromStdString(extension);
         }
+        const unsigned versionBefore = LibraryVersion;
         const QString chosen = DialogHooks::saveFileName(this, QStringLiteral("Select Directory..."), proposed, filter);
-        if (chosen.isEmpty())
+        // Messages were served while the dialog was open: a library loaded,
+        // lost or freed meanwhile leaves no marked song of its own to copy.
+        if (chosen.isEmpty() || !iPad || !LibraryLoaded || LibraryVersion != versionBefore)
             return;
         // Only the folder of the chosen name is used.
         const std::string folder = QFileInfo(chosen).absolutePath().toStdString();
