@@ -16,6 +16,7 @@ namespace platform {
 namespace {
 
 constexpr std::string_view kBlanks = " \t\r";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string_view trimmed(std::string_view text)
 {
@@ -140,11 +141,15 @@ void ProfileFile::load()
 {
     lines_.clear();
     crlf_ = false;
+    byteOrderMark_ = false;
     std::ifstream in(file_, std::ios::binary);
     if (!in)
         return;
     const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    std::size_t start = 0;
+    // A byte-order mark that an editor put in front of the first section
+    // would hide it; it is set aside and written back.
+    byteOrderMark_ = content.starts_with(kByteOrderMark);
+    std::size_t start = byteOrderMark_ ? kByteOrderMark.size() : 0;
     while (start < content.size()) {
         const auto end = content.find('\n', start);
         if (end == std::string::npos) {
@@ -275,7 +280,7 @@ bool ProfileFile::writeInteger(std::string_view section, std::string_view key, i
 
 bool ProfileFile::save() const
 {
-    std::string content;
+    std::string content(byteOrderMark_ ? kByteOrderMark : std::string_view());
     for (const auto &line : lines_) {
         content += line;
         content += '\n';

@@ -23,7 +23,9 @@ namespace platform {
 // erase each other's entries; writers are kept apart by a lock on the file's
 // folder. Line breaks inside names and values are written as blanks, since an
 // entry holds one line. A value enclosed in matching single or double quotes
-// reads without them. Not thread-safe: one object per thread.
+// reads without them. A UTF-8 byte-order mark at the start of the file is
+// not part of its first line, and stays. Not thread-safe: one object per
+// thread.
 class ProfileFile {
 public:
     explicit ProfileFile(std::filesystem::path file);
@@ -55,6 +57,7 @@ private:
     std::filesystem::path file_;
     std::vector<std::string> lines_; // as in the file, without the '\n'
     bool crlf_ = false;              // lines we add end in "\r\n" like the file's
+    bool byteOrderMark_ = false;     // the file starts with a UTF-8 one, kept out of lines_
     std::vector<Change> unsaved_;    // written here, not yet in the file
 };
 

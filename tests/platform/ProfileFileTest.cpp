@@ -165,6 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"EmptySectionHeaderOnly", "[A]\n[B]\n", "A", "k", "v", "[A]\nk=v\n[B]\n"},
         WriteCase{"CommentIsNotTheKey", "[A]\n;x=1\n", "A", "x", "2", "[A]\n;x=1\nx=2\n"},
         WriteCase{"KeepsCrLf", "[A]\r\nx=1\r\n", "A", "y", "2", "[A]\r\nx=1\r\ny=2\r\n"},
+        // An editor's byte-order mark must not hide the first section.
+        WriteCase{"ByteOrderMarkStays", "\xEF\xBB\xBF[A]\r\nx=1\r\n", "a", "X", "2", "\xEF\xBB\xBF[A]\r\nx=2\r\n"},
         WriteCase{"LineBreakCannotForgeEntries", "[A]\n", "A", "msg", "a\n[B]\r\nb=1", "[A]\nmsg=a [B]  b=1\n"}),
     [](const auto &info) { return std::string(info.param.name); });
 
