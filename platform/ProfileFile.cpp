@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <sys/file.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace platform {
@@ -137,14 +138,18 @@ ProfileFile::ProfileFile(std::filesystem::path file)
     load();
 }
 
-void ProfileFile::load()
+bool ProfileFile::load()
 {
     lines_.clear();
     crlf_ = false;
     byteOrderMark_ = false;
     std::ifstream in(file_, std::ios::binary);
-    if (!in)
-        return;
+    if (!in) {
+        // No file is an empty one; a file that is there but cannot be read
+        // is not, as saving over it would lose what it holds.
+        std::error_code error;
+        return !std::filesystem::exists(file_, error) && !error;
+    }
     const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     // A byte-order mark that an editor put in front of the first section
     // would hide it; it is set aside and written back.
@@ -161,6 +166,7 @@ void ProfileFile::load()
     }
     // Keep the file's own line ending for lines we add.
     crlf_ = !lines_.empty() && !lines_.front().empty() && lines_.front().back() == '\r';
+    return true;
 }
 
 std::optional<std::size_t> ProfileFile::findKey(std::string_view section, std::string_view key) const
@@ -225,7 +231,8 @@ bool ProfileFile::writeString(std::string_view section, std::string_view key, st
     unsaved_.push_back({std::string(section), oneLine(trimmed(key)), oneLine(value)});
     const FolderLock lock(file_.parent_path());
     // What other writers stored since we read the file stays.
-    load();
+    if (!load())
+        return false;
     for (const auto &change : unsaved_)
         apply(change);
     if (!save())

@@ -39,7 +39,8 @@ public:
     // Keys of a section in file order (as spelled in the file).
     std::vector<std::string> keys(std::string_view section) const;
 
-    // Returns false when the file could not be saved; the object keeps the
+    // Returns false when the file could not be saved, also when it is there
+    // but cannot be read (it is then left as it is); the object keeps the
     // new value either way.
     bool writeString(std::string_view section, std::string_view key, std::string_view value);
     bool writeInteger(std::string_view section, std::string_view key, int value);
@@ -49,7 +50,7 @@ private:
         std::string section, key, value;
     };
 
-    void load();
+    bool load(); // false when the file is there but cannot be read
     void apply(const Change &change);
     std::optional<std::size_t> findKey(std::string_view section, std::string_view key) const;
     bool save() const;

@@ -6,8 +6,11 @@
 
 #include <cctype>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using platform::ProfileFile;
 
@@ -212,6 +215,30 @@ TEST(ProfileFile, SaveKeepsPermissionsAndLeavesNoTemporaryFile)
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+}
+
+// Runs write as a user who may not read what the test made: the super-user
+// reads every file, so then it runs in a child that has become "nobody".
+bool writtenWithoutReadAccess(const std::function<bool()> &write)
+{
+    if (::geteuid() != 0)
+        return write();
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(::setgid(65534) == 0 && ::setuid(65534) == 0 && write() ? 0 : 1);
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(ProfileFile, AFileThatCannotBeReadIsNotReplacedByTheNewEntryAlone)
+{
+    testsupport::TempFolder folder;
+    const auto path = folder / "a.ini";
+    writeText(path, "[A]\nx=1\n[B]\ny=2\n");
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0777), 0); // the folder may be written
+    ASSERT_EQ(::chmod(path.c_str(), 0200), 0);
+    EXPECT_FALSE(writtenWithoutReadAccess([&] { return ProfileFile(path).writeString("A", "x", "9"); }));
+    EXPECT_EQ(readText(path), "[A]\nx=1\n[B]\ny=2\n");
 }
 
 } // namespace
