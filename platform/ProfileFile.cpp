@@ -233,6 +233,10 @@ bool ProfileFile::writeString(std::string_view section, std::string_view key, st
     // What other writers stored since we read the file stays.
     if (!load())
         return false;
+    // Saving replaces the file, which its folder allows even when the file
+    // itself is read-only; a read-only file stays as it is.
+    if (::faccessat(AT_FDCWD, file_.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
+        return false;
     for (const auto &change : unsaved_)
         apply(change);
     if (!save())

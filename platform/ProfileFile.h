@@ -40,8 +40,8 @@ public:
     std::vector<std::string> keys(std::string_view section) const;
 
     // Returns false when the file could not be saved, also when it is there
-    // but cannot be read (it is then left as it is); the object keeps the
-    // new value either way.
+    // but may not be read or written (it is then left as it is); the object
+    // keeps the new value either way.
     bool writeString(std::string_view section, std::string_view key, std::string_view value);
     bool writeInteger(std::string_view section, std::string_view key, int value);
 

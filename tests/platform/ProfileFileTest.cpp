@@ -217,28 +217,38 @@ TEST(ProfileFile, SaveKeepsPermissionsAndLeavesNoTemporaryFile)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 }
 
-// Runs write as a user who may not read what the test made: the super-user
-// reads every file, so then it runs in a child that has become "nobody".
-bool writtenWithoutReadAccess(const std::function<bool()> &write)
+// Runs steps as a user whom file permissions bind: the super-user reads and
+// writes every file, so then they run in a child that has become "nobody".
+bool asOrdinaryUser(const std::function<bool()> &steps)
 {
     if (::geteuid() != 0)
-        return write();
+        return steps();
     const pid_t child = ::fork();
     if (child == 0)
-        ::_exit(::setgid(65534) == 0 && ::setuid(65534) == 0 && write() ? 0 : 1);
+        ::_exit(::setgid(65534) == 0 && ::setuid(65534) == 0 && steps() ? 0 : 1);
     int status = 0;
     return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-TEST(ProfileFile, AFileThatCannotBeReadIsNotReplacedByTheNewEntryAlone)
+// Saving replaces the file by a new one, which the folder's permissions
+// allow; the file's own must still count.
+TEST(ProfileFile, AFileThatCannotBeReadOrWrittenIsLeftAsItIs)
 {
     testsupport::TempFolder folder;
-    const auto path = folder / "a.ini";
-    writeText(path, "[A]\nx=1\n[B]\ny=2\n");
     ASSERT_EQ(::chmod(folder.path().c_str(), 0777), 0); // the folder may be written
-    ASSERT_EQ(::chmod(path.c_str(), 0200), 0);
-    EXPECT_FALSE(writtenWithoutReadAccess([&] { return ProfileFile(path).writeString("A", "x", "9"); }));
-    EXPECT_EQ(readText(path), "[A]\nx=1\n[B]\ny=2\n");
+    const std::string before = "[A]\nx=1\n[B]\ny=2\n";
+    const auto unreadable = folder / "unreadable.ini";
+    writeText(unreadable, before);
+    ASSERT_EQ(::chmod(unreadable.c_str(), 0200), 0);
+    const auto readOnly = folder / "read-only.ini";
+
+    EXPECT_TRUE(asOrdinaryUser([&] {
+        writeText(readOnly, before);
+        return ::chmod(readOnly.c_str(), 0444) == 0 && !ProfileFile(unreadable).writeString("A", "x", "9") &&
+               !ProfileFile(readOnly).writeString("A", "x", "9");
+    }));
+    EXPECT_EQ(readText(unreadable), before);
+    EXPECT_EQ(readText(readOnly), before);
 }
 
 } // namespace
