@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <sys/file.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace platform {
@@ -16,6 +17,7 @@ namespace platform {
 namespace {
 
 constexpr std::string_view kBlanks = " \t\r";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string_view trimmed(std::string_view text)
 {
@@ -136,15 +138,23 @@ ProfileFile::ProfileFile(std::filesystem::path file)
     load();
 }
 
-void ProfileFile::load()
+bool ProfileFile::load()
 {
     lines_.clear();
     crlf_ = false;
+    byteOrderMark_ = false;
     std::ifstream in(file_, std::ios::binary);
-    if (!in)
-        return;
+    if (!in) {
+        // No file is an empty one; a file that is there but cannot be read
+        // is not, as saving over it would lose what it holds.
+        std::error_code error;
+        return !std::filesystem::exists(file_, error) && !error;
+    }
     const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    std::size_t start = 0;
+    // A byte-order mark that an editor put in front of the first section
+    // would hide it; it is set aside and written back.
+    byteOrderMark_ = content.starts_with(kByteOrderMark);
+    std::size_t start = byteOrderMark_ ? kByteOrderMark.size() : 0;
     while (start < content.size()) {
         const auto end = content.find('\n', start);
         if (end == std::string::npos) {
@@ -156,6 +166,7 @@ void ProfileFile::load()
     }
     // Keep the file's own line ending for lines we add.
     crlf_ = !lines_.empty() && !lines_.front().empty() && lines_.front().back() == '\r';
+    return true;
 }
 
 std::optional<std::size_t> ProfileFile::findKey(std::string_view section, std::string_view key) const
@@ -220,7 +231,12 @@ bool ProfileFile::writeString(std::string_view section, std::string_view key, st
     unsaved_.push_back({std::string(section), oneLine(trimmed(key)), oneLine(value)});
     const FolderLock lock(file_.parent_path());
     // What other writers stored since we read the file stays.
-    load();
+    if (!load())
+        return false;
+    // Saving replaces the file, which its folder allows even when the file
+    // itself is read-only; a read-only file stays as it is.
+    if (::faccessat(AT_FDCWD, file_.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
+        return false;
     for (const auto &change : unsaved_)
         apply(change);
     if (!save())
@@ -275,7 +291,7 @@ bool ProfileFile::writeInteger(std::string_view section, std::string_view key, i
 
 bool ProfileFile::save() const
 {
-    std::string content;
+    std::string content(byteOrderMark_ ? kByteOrderMark : std::string_view());
     for (const auto &line : lines_) {
         content += line;
         content += '\n';

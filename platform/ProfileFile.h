@@ -23,7 +23,9 @@ namespace platform {
 // erase each other's entries; writers are kept apart by a lock on the file's
 // folder. Line breaks inside names and values are written as blanks, since an
 // entry holds one line. A value enclosed in matching single or double quotes
-// reads without them. Not thread-safe: one object per thread.
+// reads without them. A UTF-8 byte-order mark at the start of the file is
+// not part of its first line, and stays. Not thread-safe: one object per
+// thread.
 class ProfileFile {
 public:
     explicit ProfileFile(std::filesystem::path file);
@@ -37,8 +39,9 @@ public:
     // Keys of a section in file order (as spelled in the file).
     std::vector<std::string> keys(std::string_view section) const;
 
-    // Returns false when the file could not be saved; the object keeps the
-    // new value either way.
+    // Returns false when the file could not be saved, also when it is there
+    // but may not be read or written (it is then left as it is); the object
+    // keeps the new value either way.
     bool writeString(std::string_view section, std::string_view key, std::string_view value);
     bool writeInteger(std::string_view section, std::string_view key, int value);
 
@@ -47,7 +50,7 @@ private:
         std::string section, key, value;
     };
 
-    void load();
+    bool load(); // false when the file is there but cannot be read
     void apply(const Change &change);
     std::optional<std::size_t> findKey(std::string_view section, std::string_view key) const;
     bool save() const;
@@ -55,6 +58,7 @@ private:
     std::filesystem::path file_;
     std::vector<std::string> lines_; // as in the file, without the '\n'
     bool crlf_ = false;              // lines we add end in "\r\n" like the file's
+    bool byteOrderMark_ = false;     // the file starts with a UTF-8 one, kept out of lines_
     std::vector<Change> unsaved_;    // written here, not yet in the file
 };
 

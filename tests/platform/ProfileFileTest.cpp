@@ -6,8 +6,11 @@
 
 #include <cctype>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using platform::ProfileFile;
 
@@ -165,6 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"EmptySectionHeaderOnly", "[A]\n[B]\n", "A", "k", "v", "[A]\nk=v\n[B]\n"},
         WriteCase{"CommentIsNotTheKey", "[A]\n;x=1\n", "A", "x", "2", "[A]\n;x=1\nx=2\n"},
         WriteCase{"KeepsCrLf", "[A]\r\nx=1\r\n", "A", "y", "2", "[A]\r\nx=1\r\ny=2\r\n"},
+        // An editor's byte-order mark must not hide the first section.
+        WriteCase{"ByteOrderMarkStays", "\xEF\xBB\xBF[A]\r\nx=1\r\n", "a", "X", "2", "\xEF\xBB\xBF[A]\r\nx=2\r\n"},
         WriteCase{"LineBreakCannotForgeEntries", "[A]\n", "A", "msg", "a\n[B]\r\nb=1", "[A]\nmsg=a [B]  b=1\n"}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -210,6 +215,40 @@ TEST(ProfileFile, SaveKeepsPermissionsAndLeavesNoTemporaryFile)
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+}
+
+// Runs steps as a user whom file permissions bind: the super-user reads and
+// writes every file, so then they run in a child that has become "nobody".
+bool asOrdinaryUser(const std::function<bool()> &steps)
+{
+    if (::geteuid() != 0)
+        return steps();
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(::setgid(65534) == 0 && ::setuid(65534) == 0 && steps() ? 0 : 1);
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Saving replaces the file by a new one, which the folder's permissions
+// allow; the file's own must still count.
+TEST(ProfileFile, AFileThatCannotBeReadOrWrittenIsLeftAsItIs)
+{
+    testsupport::TempFolder folder;
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0777), 0); // the folder may be written
+    const std::string before = "[A]\nx=1\n[B]\ny=2\n";
+    const auto unreadable = folder / "unreadable.ini";
+    writeText(unreadable, before);
+    ASSERT_EQ(::chmod(unreadable.c_str(), 0200), 0);
+    const auto readOnly = folder / "read-only.ini";
+
+    EXPECT_TRUE(asOrdinaryUser([&] {
+        writeText(readOnly, before);
+        return ::chmod(readOnly.c_str(), 0444) == 0 && !ProfileFile(unreadable).writeString("A", "x", "9") &&
+               !ProfileFile(readOnly).writeString("A", "x", "9");
+    }));
+    EXPECT_EQ(readText(unreadable), before);
+    EXPECT_EQ(readText(readOnly), before);
 }
 
 } // namespace
