@@ -126,6 +126,17 @@ TEST_F(LibraryWindow, SelectionSummaryCountsMarkedRowsWithATitle)
     EXPECT_TRUE(grid->SelectedRows().empty());
 }
 
+TEST_F(LibraryWindow, SelectionSummaryCountsAMarkedSongWithoutATitle)
+{
+    // Copy takes such a song, so the count must too.
+    LibrarySpec library = kLibrary;
+    library.songs.push_back(Song(16, u"", u"Red", u"Bob"));
+    Load(library);
+    window->AdvStringGridSongRightClickCell(7, 1);
+    EXPECT_EQ(MarkedSongIds(), Texts{"16"});
+    EXPECT_EQ(Status(), u"1 file Selected"_qs);
+}
+
 TEST_F(LibraryWindow, SelectAllOnAnEmptyResultMarksTheBlankRowAndCountsNothing)
 {
     Load(kLibrary);
