@@ -4,6 +4,7 @@
 #include <QFileDialog>
 
 #include <deque>
+#include <utility>
 
 namespace DialogHooks {
 namespace {
@@ -15,6 +16,7 @@ struct State {
     std::deque<QString> fileNames;
     QStringList shown;
     QList<QUrl> opened;
+    std::function<void()> whileNextDialogOpen;
 };
 
 State &state()
@@ -23,11 +25,20 @@ State &state()
     return instance;
 }
 
+// What a test let happen while the dialog is open; its state is taken
+// first, as the action may queue further answers.
+void runWhileOpen()
+{
+    if (const auto action = std::exchange(state().whileNextDialogOpen, {}))
+        action();
+}
+
 } // namespace
 
 void message(QWidget *parent, const QString &text)
 {
     if (state().armed) {
+        runWhileOpen();
         state().shown << text;
         return;
     }
@@ -37,6 +48,7 @@ void message(QWidget *parent, const QString &text)
 QMessageBox::StandardButton question(QWidget *parent, const QString &text, QMessageBox::Icon icon)
 {
     if (state().armed) {
+        runWhileOpen();
         state().shown << text;
         if (state().answers.empty())
             return QMessageBox::No;
@@ -52,6 +64,7 @@ QMessageBox::StandardButton question(QWidget *parent, const QString &text, QMess
 QString saveFileName(QWidget *parent, const QString &caption, const QString &fileName, const QString &filter)
 {
     if (state().armed) {
+        runWhileOpen();
         state().shown << caption;
         if (state().fileNames.empty())
             return {};
@@ -108,6 +121,11 @@ void setNextFileName(const QString &fileName)
 void setAnswerReportAtOnce(bool atOnce)
 {
     state().reportAtOnce = atOnce;
+}
+
+void setWhileNextDialogOpen(std::function<void()> action)
+{
+    state().whileNextDialogOpen = std::move(action);
 }
 
 QStringList shownMessages()

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
+
 class QWidget;
 
 // Every dialog of the program, and every address or folder it opens, goes
@@ -37,6 +39,9 @@ bool armed();
 void setNextAnswer(QMessageBox::StandardButton answer);
 void setNextFileName(const QString &fileName);
 void setAnswerReportAtOnce(bool atOnce);
+// Runs action once inside the next dialog, as if it came (a connector
+// message, say) while that dialog was open.
+void setWhileNextDialogOpen(std::function<void()> action);
 QStringList shownMessages(); // texts of messages and questions, in order
 QList<QUrl> openedUrls();
 void clearRecords();

@@ -293,6 +293,8 @@ private:
     void ShowSongsStatus(TSongFilterKind kind, const std::vector<std::string> &list, std::size_t songCount);
     std::unique_ptr<TSongGridRows> SongRows;
     int SongRowsAdded = 0;
+    // Counts the refills of the song grid; a refill takes all marks away.
+    std::uint64_t SongGridFills = 0;
 
     // Category lists
     static constexpr TCategory kCategories[] = {TCategory::Artist, TCategory::Album, TCategory::Playlist,

@@ -89,8 +89,12 @@ void TFormMain::CopyoutSongClick()
             if (!extension.empty())
                 filter = QStringLiteral("*") + QString::fromStdString(extension);
         }
+        const std::uint64_t fillsBefore = SongGridFills;
         const QString chosen = DialogHooks::saveFileName(this, QStringLiteral("Select Directory..."), proposed, filter);
-        if (chosen.isEmpty())
+        // The dialog runs the event loop: a new library or a lost device
+        // meanwhile refilled the grid, took the marks away and may have
+        // freed the songs found above, so nothing is copied.
+        if (chosen.isEmpty() || SongGridFills != fillsBefore || closed_)
             return;
         // Only the folder of the chosen name is used.
         const std::string folder = QFileInfo(chosen).absolutePath().toStdString();

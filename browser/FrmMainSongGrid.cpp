@@ -136,6 +136,7 @@ void TFormMain::DisPlaySongs(TSongFilterKind kind, const std::vector<std::string
     clock.start();
     TITunesStringGrid *grid = AdvStringGridSong;
     grid->BeginUpdate();
+    ++SongGridFills;
     try {
         const std::span<const TSong> songs = iPad ? iPad->GetSongs() : std::span<const TSong>();
         const std::vector<std::int32_t> listed = library::ListedSongs(songs, kind, list);
