@@ -14,9 +14,9 @@ struct State {
     bool reportAtOnce = false;
     std::deque<QMessageBox::StandardButton> answers;
     std::deque<QString> fileNames;
-    std::function<void()> whileFileDialog;
     QStringList shown;
     QList<QUrl> opened;
+    std::function<void()> whileNextDialogOpen;
 };
 
 State &state()
@@ -25,11 +25,20 @@ State &state()
     return instance;
 }
 
+// What a test let happen while the dialog is open; its state is taken
+// first, as the action may queue further answers.
+void runWhileOpen()
+{
+    if (const auto action = std::exchange(state().whileNextDialogOpen, {}))
+        action();
+}
+
 } // namespace
 
 void message(QWidget *parent, const QString &text)
 {
     if (state().armed) {
+        runWhileOpen();
         state().shown << text;
         return;
     }
@@ -39,6 +48,7 @@ void message(QWidget *parent, const QString &text)
 QMessageBox::StandardButton question(QWidget *parent, const QString &text, QMessageBox::Icon icon)
 {
     if (state().armed) {
+        runWhileOpen();
         state().shown << text;
         if (state().answers.empty())
             return QMessageBox::No;
@@ -54,9 +64,8 @@ QMessageBox::StandardButton question(QWidget *parent, const QString &text, QMess
 QString saveFileName(QWidget *parent, const QString &caption, const QString &fileName, const QString &filter)
 {
     if (state().armed) {
+        runWhileOpen();
         state().shown << caption;
-        if (const auto action = std::exchange(state().whileFileDialog, nullptr))
-            action();
         if (state().fileNames.empty())
             return {};
         const QString name = state().fileNames.front();
@@ -109,14 +118,14 @@ void setNextFileName(const QString &fileName)
     state().fileNames.push_back(fileName);
 }
 
-void setWhileNextFileDialog(std::function<void()> action)
-{
-    state().whileFileDialog = std::move(action);
-}
-
 void setAnswerReportAtOnce(bool atOnce)
 {
     state().reportAtOnce = atOnce;
+}
+
+void setWhileNextDialogOpen(std::function<void()> action)
+{
+    state().whileNextDialogOpen = std::move(action);
 }
 
 QStringList shownMessages()

@@ -38,9 +38,10 @@ void disarm(); // back to real dialogs
 bool armed();
 void setNextAnswer(QMessageBox::StandardButton answer);
 void setNextFileName(const QString &fileName);
-// Runs once while the next file dialog is "open", as events may then be.
-void setWhileNextFileDialog(std::function<void()> action);
 void setAnswerReportAtOnce(bool atOnce);
+// Runs action once inside the next dialog, as if it came (a connector
+// message, say) while that dialog was open.
+void setWhileNextDialogOpen(std::function<void()> action);
 QStringList shownMessages(); // texts of messages and questions, in order
 QList<QUrl> openedUrls();
 void clearRecords();

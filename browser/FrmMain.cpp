@@ -311,7 +311,6 @@ void TFormMain::DatabaseCopied(bool compressed)
     clock.start();
     std::string failure;
     iPad = core::LoadDatabaseCopy(ProgramDir, compressed, failure);
-    ++LibraryVersion;
     if (!failure.empty())
         TLogClass::WriteLog(failure);
     qCDebug(lcTiming) << (compressed ? "load icdba.ant:" : "load idba.ant:") << iPad->GetSongCount() << "songs in"
@@ -365,7 +364,6 @@ void TFormMain::FormClose()
     WriteIniFile();
     WriteRegistry();
     iPad.reset();
-    ++LibraryVersion;
     LngTexts::setCurrent(nullptr);
     Texts.reset();
 }

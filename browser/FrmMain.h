@@ -288,15 +288,13 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    // Counts the libraries loaded and freed, so that code that waited in a
-    // dialog can tell whether its songs are still the library's.
-    unsigned LibraryVersion = 0;
-
     // Song grid
     int SavedColumnWidth(int column) const;
     void ShowSongsStatus(TSongFilterKind kind, const std::vector<std::string> &list, std::size_t songCount);
     std::unique_ptr<TSongGridRows> SongRows;
     int SongRowsAdded = 0;
+    // Counts the refills of the song grid; a refill takes all marks away.
+    std::uint64_t SongGridFills = 0;
 
     // Category lists
     static constexpr TCategory kCategories[] = {TCategory::Artist, TCategory::Album, TCategory::Playlist,

@@ -89,11 +89,12 @@ void TFormMain::CopyoutSongClick()
             if (!extension.empty())
                 filter = QStringLiteral("*") + QString::fromStdString(extension);
         }
-        const unsigned versionBefore = LibraryVersion;
+        const std::uint64_t fillsBefore = SongGridFills;
         const QString chosen = DialogHooks::saveFileName(this, QStringLiteral("Select Directory..."), proposed, filter);
-        // Messages were served while the dialog was open: a library loaded,
-        // lost or freed meanwhile leaves no marked song of its own to copy.
-        if (chosen.isEmpty() || !iPad || !LibraryLoaded || LibraryVersion != versionBefore)
+        // The dialog runs the event loop: a new library or a lost device
+        // meanwhile refilled the grid, took the marks away and may have
+        // freed the songs found above, so nothing is copied.
+        if (chosen.isEmpty() || SongGridFills != fillsBefore || closed_)
             return;
         // Only the folder of the chosen name is used.
         const std::string folder = QFileInfo(chosen).absolutePath().toStdString();

@@ -136,6 +136,7 @@ void TFormMain::DisPlaySongs(TSongFilterKind kind, const std::vector<std::string
     clock.start();
     TITunesStringGrid *grid = AdvStringGridSong;
     grid->BeginUpdate();
+    ++SongGridFills;
     try {
         const std::span<const TSong> songs = iPad ? iPad->GetSongs() : std::span<const TSong>();
         const std::vector<std::int32_t> listed = library::ListedSongs(songs, kind, list);
@@ -190,9 +191,11 @@ void TFormMain::ShowSelectionSummary()
 {
     if (!LibraryLoaded)
         return;
+    // Rows that hold a song, as Copy counts them: a song without a title is
+    // one, the blank row of an empty grid is none.
     int marked = 0;
     for (const int row : AdvStringGridSong->SelectedRows())
-        marked += !AdvStringGridSong->CellEmpty(TSongGridRows::kTitleColumn, row);
+        marked += !AdvStringGridSong->CellEmpty(TSongGridRows::kSongIdColumn, row);
     ShowStatus(std::to_string(marked) + (marked <= 1 ? " file" : " files") + " Selected");
 }
 

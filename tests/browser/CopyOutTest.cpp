@@ -167,20 +167,6 @@ TEST_F(CopyOutTest, MarkedSongsLandInFilesNamedAfterTheirTitlesAndTheReportLists
     EXPECT_EQ(DialogHooks::openedUrls().size(), 1);
 }
 
-TEST_F(CopyOutTest, LibraryReloadedWhileTheFolderIsChosenCopiesNothingOfTheOldOne)
-{
-    open({{"Yesterday", testsupport::patternBytes(1000, 1)}, {"Help!", testsupport::patternBytes(1000, 2)}});
-    mark({0, 1});
-    // A "7" served while the dialog is open replaces the library (and its
-    // songs) and refills the grid without marks.
-    DialogHooks::setWhileNextFileDialog([&] { form->DatabaseCopied(false); });
-    clickCopy();
-    EXPECT_FALSE(form->CopyInProgress());
-    EXPECT_TRUE(form->CopyRun.SourcePaths().empty());
-    EXPECT_TRUE(outFolderEmpty());
-    EXPECT_EQ(form->FormReport->Showings(), 0);
-}
-
 TEST_F(CopyOutTest, StopDuringTheFirstSongReportsEverySongTerminated)
 {
     open({{"One", testsupport::patternBytes(4 << 20, 1)}, {"Two", testsupport::patternBytes(100, 2)}}, 100);

@@ -1,11 +1,15 @@
 #include "LibraryWindow.h"
 
+#include "browser/DialogHooks.h"
+
 #include "controls/TITunesStringGrid.h"
 #include "controls/TSunPopupMenu.h"
 
 #include <QAction>
 #include <QHeaderView>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace testsupport;
 
@@ -126,6 +130,17 @@ TEST_F(LibraryWindow, SelectionSummaryCountsMarkedRowsWithATitle)
     EXPECT_TRUE(grid->SelectedRows().empty());
 }
 
+TEST_F(LibraryWindow, SelectionSummaryCountsAMarkedSongWithoutATitle)
+{
+    // Copy takes such a song, so the count must too.
+    LibrarySpec library = kLibrary;
+    library.songs.push_back(Song(16, u"", u"Red", u"Bob"));
+    Load(library);
+    window->AdvStringGridSongRightClickCell(7, 1);
+    EXPECT_EQ(MarkedSongIds(), Texts{"16"});
+    EXPECT_EQ(Status(), u"1 file Selected"_qs);
+}
+
 TEST_F(LibraryWindow, SelectAllOnAnEmptyResultMarksTheBlankRowAndCountsNothing)
 {
     Load(kLibrary);
@@ -153,6 +168,45 @@ TEST_F(LibraryWindow, SortingByTitleKeepsEachMarkWithItsSong)
     EXPECT_EQ(GridColumn(11), (Texts{"10", "11", "12", "13", "14", "15"}));
     EXPECT_TRUE(MarkedSongIds().empty());
 }
+
+// The Save dialog of Copy runs the event loop, so the connector's messages
+// arrive while it is open. The marks it was opened for are gone then.
+struct WhileCopyDialogCase {
+    const char *name;
+    bool newLibrary; // "7" with the same ids in another order, else "4"
+};
+
+void PrintTo(const WhileCopyDialogCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class WhileCopyDialog : public LibraryWindow, public testing::WithParamInterface<WhileCopyDialogCase> {};
+
+TEST_P(WhileCopyDialog, ARefillCopiesNothing)
+{
+    Load(kLibrary);
+    window->AdvStringGridSong->SetRowSelected(1, true); // Yesterday, 10
+    LibrarySpec reordered = kLibrary;
+    std::reverse(reordered.songs.begin(), reordered.songs.end());
+    DialogHooks::setWhileNextDialogOpen([&] {
+        if (GetParam().newLibrary)
+            Load(reordered);
+        else
+            Detach();
+    });
+    DialogHooks::setNextFileName(QString::fromStdString((folder / "song.mp3").string()));
+    window->CopyoutSongClick();
+    EXPECT_TRUE(window->CopyRun.SourcePaths().empty());
+    EXPECT_FALSE(window->CopyInProgress());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WhileCopyDialog,
+                         testing::Values(WhileCopyDialogCase{"NewLibrary", true},
+                                         WhileCopyDialogCase{"DeviceLost", false}),
+                         [](const testing::TestParamInfo<WhileCopyDialogCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(LibraryWindow, SongMenuOffersCopyOnlyWithALibrary)
 {
