@@ -63,8 +63,7 @@ std::string TCopyProgress::Size(std::uintmax_t bytes)
 std::string TCopyProgress::Line(int index, std::string_view deviceTitle, std::string_view tail) const
 {
     // A title comes from the device: shown, never obeyed by the terminal.
-    const std::string escapedTitle = EscapeField(deviceTitle);
-    const std::string_view title = escapedTitle;
+    const std::string title = EscapeField(deviceTitle);
     const std::string head = "[" + std::to_string(index + 1) + "/" + std::to_string(Count) + "] ";
     if (OnTerminal) {
         // One screen line, or the redraw would leave the rest behind.
@@ -74,7 +73,7 @@ std::string TCopyProgress::Line(int index, std::string_view deviceTitle, std::st
         if (Characters(title) > room)
             return head + std::string(FirstCharacters(title, room - 3)) + "...: " + std::string(tail);
     }
-    return head + std::string(title) + ": " + std::string(tail);
+    return head + title + ": " + std::string(tail);
 }
 
 std::string TCopyProgress::Rate() const
