@@ -182,8 +182,10 @@ void CompareLibrarySizes(const fs::path &databases, int largest, const testsuppo
 void CompareProcesses(const fs::path &databases, int songs, const testsupport::TempFolder &scratch)
 {
     const std::string plainFile = GpodDatabase(databases, songs).string();
-    const std::string compressedFile = (scratch / "icdba-processes.ant").string();
-    testsupport::writeFile(compressedFile, testsupport::compress(*library::ReadWholeFile(plainFile)));
+    // The size comparison has made it already unless LARGEST left it out.
+    const std::string compressedFile = (scratch / ("icdba-" + std::to_string(songs) + ".ant")).string();
+    if (!fs::exists(compressedFile))
+        testsupport::writeFile(compressedFile, testsupport::compress(*library::ReadWholeFile(plainFile)));
     const std::vector<std::string> dumpPlain{CORVISK_DUMP, plainFile};
     const std::vector<std::string> dumpCompressed{CORVISK_DUMP, "--compressed", compressedFile};
     const std::vector<std::string> gpodDump{GPOD_DUMP, plainFile};
