@@ -106,27 +106,24 @@ void AtomicFile::discard()
     temporary_.clear();
 }
 
-std::optional<std::uintmax_t> AtomicFile::bytesWritten(const std::filesystem::path &target)
+std::filesystem::path AtomicFile::newestTemporaryFile(const std::filesystem::path &target)
 {
-    std::error_code error;
-    if (const auto size = std::filesystem::file_size(target, error); !error)
-        return size;
     // The one written to last: a writer killed earlier may have left one.
     const std::string prefix = temporaryPrefix(target);
-    std::optional<std::uintmax_t> bytes;
-    std::filesystem::file_time_type newest;
+    std::filesystem::path newest;
+    std::filesystem::file_time_type newestTime;
+    std::error_code error;
     for (const auto &entry : std::filesystem::directory_iterator(target.parent_path(), error)) {
         if (!entry.path().filename().string().starts_with(prefix))
             continue;
-        std::error_code sizeError, timeError;
-        const auto size = entry.file_size(sizeError);
+        std::error_code timeError;
         const auto written = entry.last_write_time(timeError);
-        if (!sizeError && !timeError && (!bytes || written > newest)) {
-            bytes = size;
-            newest = written;
+        if (!timeError && (newest.empty() || written > newestTime)) {
+            newest = entry.path();
+            newestTime = written;
         }
     }
-    return bytes;
+    return newest;
 }
 
 bool writeFileAtomically(const std::filesystem::path &file, std::string_view content)

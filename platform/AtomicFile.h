@@ -1,8 +1,6 @@
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,10 +40,11 @@ public:
     // Removes the temporary file; the target stays as it was.
     void discard();
 
-    // How far a writer of target (of any process) has come: the size of the
-    // target once committed, else of its temporary file written to last;
-    // nothing when there is neither. Any thread.
-    static std::optional<std::uintmax_t> bytesWritten(const std::filesystem::path &target);
+    // The temporary file of target (of any process) written to last, as a
+    // writer leaves it until it commits; empty when there is none. It reads
+    // the whole folder: call it once, then watch the file it names. Any
+    // thread.
+    static std::filesystem::path newestTemporaryFile(const std::filesystem::path &target);
 
 private:
     std::filesystem::path target_;

@@ -76,10 +76,30 @@ std::string TCopyProgress::Line(int index, std::string_view deviceTitle, std::st
     return head + title + ": " + std::string(tail);
 }
 
-std::string TCopyProgress::Rate() const
+std::optional<std::uintmax_t> TCopyProgress::BytesWritten()
 {
-    // The connector writes under a temporary name until the song is complete.
-    const std::optional<std::uintmax_t> written = platform::AtomicFile::bytesWritten(TargetPath);
+    const auto sizeOf = [](const std::filesystem::path &file) -> std::optional<std::uintmax_t> {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(file, error);
+        return error ? std::nullopt : std::optional(size);
+    };
+    if (const auto size = sizeOf(TargetPath))
+        return size;
+    // The temporary file found before is taken while it grows. One that
+    // stands still may be the leftover of a killed copy, so the folder is
+    // read again for the one written to last.
+    std::optional<std::uintmax_t> size = PartialPath.empty() ? std::nullopt : sizeOf(PartialPath);
+    if (!size || size == PartialBytes) {
+        PartialPath = platform::AtomicFile::newestTemporaryFile(TargetPath);
+        size = PartialPath.empty() ? std::nullopt : sizeOf(PartialPath);
+    }
+    PartialBytes = size;
+    return size;
+}
+
+std::string TCopyProgress::Rate()
+{
+    const std::optional<std::uintmax_t> written = BytesWritten();
     if (!written)
         return "starting";
     const std::uintmax_t bytes = *written;
@@ -103,6 +123,8 @@ void TCopyProgress::SongRequested(int index, int count, const std::string &title
     Count = count;
     Title = title;
     TargetPath = targetPath;
+    PartialPath.clear();
+    PartialBytes.reset();
     Started = std::chrono::steady_clock::now();
     Tick();
 }

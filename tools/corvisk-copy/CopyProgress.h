@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "core/CopyRun.h"
@@ -31,7 +33,10 @@ public:
 private:
     std::string Line(int index, std::string_view title, std::string_view tail) const;
     // Bytes of the file being written, and per second since its request.
-    std::string Rate() const;
+    std::string Rate();
+    // The size of the song's file, or of the temporary file the connector
+    // writes until the song is complete; nothing before either is there.
+    std::optional<std::uintmax_t> BytesWritten();
     void Draw(const std::string &line);
 
     std::FILE *Stream;
@@ -42,5 +47,10 @@ private:
     int LastAnswered = -1;
     std::string Title;
     std::string TargetPath;
+    // The connector's temporary file of the song, and its size at the last
+    // look: finding it reads the whole folder, so it is looked for again only
+    // when it stops growing.
+    std::filesystem::path PartialPath;
+    std::optional<std::uintmax_t> PartialBytes;
     std::chrono::steady_clock::time_point Started;
 };
