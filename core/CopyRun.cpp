@@ -80,15 +80,20 @@ void TCopyRun::CopyOneSong()
                                                                    Host.FindConnector(), Host.OwnWindow()));
         ++CopyIndex_;
         Host.SongRequested(static_cast<int>(index));
-        if (askable)
+        if (askable || !TakeAnswer(index, TCopyOutcome::Failed))
             return;
-        TargetPaths_[index] = kCopyFailedText;
-        Host.SongAnswered(static_cast<int>(index), TCopyOutcome::Failed);
-        if (static_cast<std::size_t>(CopyIndex_) == SourcePaths_.size()) {
-            End(TCopyRunEnd::Finished, {});
-            return;
-        }
     }
+}
+
+bool TCopyRun::TakeAnswer(std::size_t index, TCopyOutcome outcome)
+{
+    if (outcome == TCopyOutcome::Failed)
+        TargetPaths_[index] = kCopyFailedText;
+    Host.SongAnswered(static_cast<int>(index), outcome);
+    if (static_cast<std::size_t>(CopyIndex_) < SourcePaths_.size())
+        return true;
+    End(TCopyRunEnd::Finished, {});
+    return false;
 }
 
 bool TCopyRun::Terminate()
@@ -110,15 +115,9 @@ void TCopyRun::OnCopyServed(bool libraryLoaded)
     const auto index = static_cast<std::size_t>(CopyIndex_ - 1);
     // The connector answers a failed copy like a good one and leaves no file
     // behind; the file tells which it was.
-    TCopyOutcome outcome = TCopyOutcome::Copied;
-    if (!RegularFileExists(TargetPaths_[index])) {
-        TargetPaths_[index] = kCopyFailedText;
-        outcome = TCopyOutcome::Failed;
-    }
-    Host.SongAnswered(static_cast<int>(index), outcome);
-    if (static_cast<std::size_t>(CopyIndex_) == SourcePaths_.size())
-        End(TCopyRunEnd::Finished, {});
-    else
+    const TCopyOutcome outcome =
+        RegularFileExists(TargetPaths_[index]) ? TCopyOutcome::Copied : TCopyOutcome::Failed;
+    if (TakeAnswer(index, outcome))
         CopyOneSong();
 }
 

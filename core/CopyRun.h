@@ -99,7 +99,9 @@ public:
     bool Start();
 
     // Issues the request of entry CopyIndex (renumbering its target if such a
-    // file appeared meanwhile) and raises CopyIndex.
+    // file appeared meanwhile) and raises CopyIndex. An entry whose request
+    // the connector would read as another is answered as failed instead, and
+    // the next one is issued.
     void CopyOneSong();
 
     // Stop: clears CopyInProgress and sends the terminate request from this
@@ -119,6 +121,9 @@ public:
     void OnDeviceDetached();
 
 private:
+    // Records the answer for entry index (below CopyIndex); false when that
+    // ended the run, the entry being its last.
+    bool TakeAnswer(std::size_t index, TCopyOutcome outcome);
     void End(TCopyRunEnd end, std::string_view resultText);
 
     TCopyRunHost &Host;
