@@ -317,6 +317,25 @@ void TFormMain::DatabaseCopied(bool compressed)
                       << clock.elapsed() << "ms";
     DisPlaySongs(sfAll);
     DisPlayOther();
+    // "0 files found" would say the iPad is empty.
+    if (!failure.empty())
+        ShowStatus(GetLngText8(text::LibraryUnreadable));
+}
+
+void TFormMain::LibraryUnavailable(const channel::LibraryUnavailable &notice)
+{
+    if (!iPad)
+        return; // the window is closing
+    // Whatever is shown is not this iPad's library.
+    LibraryLoaded = false;
+    iPad = std::make_unique<TiPad>();
+    iPad->SetDataFolder(ProgramDir);
+    DisPlaySongs(sfClear);
+    DisPlayOtherInit();
+    const bool cannotSave = notice.problem == channel::LibraryProblem::CannotSave;
+    TLogClass::WriteLog(std::string(cannotSave ? "CannotSaveLibrary:" : "LibraryUnreadable:") + notice.reason);
+    ShowStatus(cannotSave ? GetLngText(text::CannotSaveLibrary).arg(QString::fromStdString(notice.reason))
+                          : GetLngText(text::LibraryUnreadable));
 }
 
 void TFormMain::DeviceDetached()

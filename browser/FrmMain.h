@@ -21,6 +21,7 @@
 #include "library/iPadcomponent.h"
 
 class QAction;
+class QTimer;
 class QFrame;
 class QLabel;
 class TButton2;
@@ -103,6 +104,7 @@ public:
     void DeviceConnected() override;
     void DatabaseCopied(bool compressed) override;
     void DeviceDetached() override;
+    void LibraryUnavailable(const channel::LibraryUnavailable &notice) override; // "8"
 
     void FormCreate();
     void FormShow();
@@ -230,7 +232,7 @@ public:
     // Issues the next copy request of the run and advances the copy index.
     void CopyOneSong();
     bool CopyInProgress() const;
-    void CopyServed() override;     // "2"
+    void CopyServed(const std::optional<channel::CopyAnswer> &answer) override; // "2"
     void CopyTerminated() override; // "3"
     // "4": ends a run in progress as lost (the view is already cleared).
     void CopyRunLost();
@@ -240,6 +242,10 @@ public:
     void SongAnswered(int index, core::TCopyOutcome outcome) override;
     void RunEnded(core::TCopyRunEnd end) override;
     core::TCopyRun CopyRun{*this};
+    // While a Stop waits for its confirmation: ends the wait if the
+    // connector has gone.
+    QTimer *StopWatch = nullptr;
+    void WatchStoppingConnector();
     TFormReport *FormReport = nullptr; // made once, shown at the end of every run
 
     // ===== Update check (FrmMainUpdate.cpp) =====

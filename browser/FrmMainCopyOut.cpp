@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <exception>
 #include <unordered_map>
@@ -15,13 +16,19 @@
 #include "controls/TCVKButton.h"
 #include "controls/TCVKProgressBar.h"
 #include "controls/TITunesStringGrid.h"
+#include "channel/Channel.h"
 #include "core/CopyNaming.h"
+#include "core/CopyReport.h"
 #include "platform/LocalText.h"
+#include "platform/WindowMessages.h"
+#include "platform/WritableFolder.h"
 
 namespace {
 
 constexpr int kTitleColumn = TSongGridRows::kTitleColumn;
 constexpr int kSongIdColumn = TSongGridRows::kSongIdColumn; // hidden
+// How often a pending Stop looks whether its connector is still there.
+constexpr std::chrono::milliseconds kStopWatchInterval{500};
 
 // The library's songs by id; where ids repeat, the last song in library
 // order, as FindSongById gives it.
@@ -45,6 +52,9 @@ void TFormMain::CreateCopyOutControls()
     if (StopCopyOut)
         connect(StopCopyOut, &QAction::triggered, this, &TFormMain::StopCopyOutClick);
     FormReport = new TFormReport(this);
+    StopWatch = new QTimer(this);
+    StopWatch->setInterval(kStopWatchInterval);
+    connect(StopWatch, &QTimer::timeout, this, &TFormMain::WatchStoppingConnector);
     connect(FormReport, &TFormReport::HelpRequested, this, &TFormMain::OpenHelpPage);
 }
 
@@ -62,6 +72,11 @@ void TFormMain::CopyoutSongClick()
     ProgressBarItunes->setPosition(0);
     if (CopyInProgress())
         return;
+    // The stopped run's answers are still to come; a new run would take them.
+    if (CopyRun.StopPending()) {
+        ShowStatus(GetLngText8(text::StoppingCopy));
+        return;
+    }
     try {
         // Rows without a song (the blank row of an empty grid) are not songs to copy.
         std::vector<int> rows;
@@ -98,6 +113,12 @@ void TFormMain::CopyoutSongClick()
             return;
         // Only the folder of the chosen name is used.
         const std::string folder = QFileInfo(chosen).absolutePath().toStdString();
+        // Said once, instead of every song failing for it.
+        if (const std::string problem = platform::folderWriteProblem(folder); !problem.empty()) {
+            DialogHooks::message(this, GetLngText(text::CannotCopyInto)
+                                           .arg(QString::fromStdString(folder), QString::fromStdString(problem)));
+            return;
+        }
 
         for (const int row : rows)
             if (const TSong *song = songOf(row))
@@ -125,7 +146,28 @@ void TFormMain::StopCopyOutClick()
     ShowStatus(std::to_string(iPad ? iPad->GetSongCount() : 0) + " " + GetLngText8(text::FilesFound));
     ProgressBarItunes->setPosition(0);
     ButtonCopy->setCaption(GetLngText(text::Copy));
-    CopyRun.Terminate();
+    if (!CopyRun.Terminate()) {
+        // No connector took the Stop: none will confirm it.
+        CopyRun.OnConnectorGone();
+        return;
+    }
+    // Until the connector confirms the Stop, Copy waits: its answers are the
+    // stopped run's. A connector that ends without confirming ends the wait.
+    if (CopyRun.StopPending()) {
+        ShowStatus(GetLngText8(text::StoppingCopy));
+        ButtonCopy->setEnabled(false);
+        StopWatch->start();
+    }
+}
+
+void TFormMain::WatchStoppingConnector()
+{
+    if (!CopyRun.StopPending()) {
+        StopWatch->stop();
+        return;
+    }
+    if (platform::findWindow(channel::kConnectorClass, channel::kConnectorTitle) == 0)
+        CopyRun.OnConnectorGone();
 }
 
 void TFormMain::CopyOneSong()
@@ -138,9 +180,9 @@ bool TFormMain::CopyInProgress() const
     return CopyRun.CopyInProgress();
 }
 
-void TFormMain::CopyServed()
+void TFormMain::CopyServed(const std::optional<channel::CopyAnswer> &answer)
 {
-    CopyRun.OnCopyServed(LibraryLoaded);
+    CopyRun.OnCopyServed(LibraryLoaded, answer);
 }
 
 void TFormMain::CopyTerminated()
@@ -171,9 +213,19 @@ void TFormMain::SongAnswered(int index, core::TCopyOutcome)
 
 void TFormMain::RunEnded(core::TCopyRunEnd end)
 {
+    const std::size_t failed = CopyRun.Count(core::TCopyOutcome::Failed);
+    if (failed > 0)
+        TLogClass::WriteLog("RunEnded:" + core::FailureList(CopyRun));
     switch (end) {
     case core::TCopyRunEnd::Finished:
-        ShowStatus(GetLngText8(text::CopyFinished));
+        // "Finished" counts what finished.
+        if (failed == 0)
+            ShowStatus(GetLngText8(text::CopyFinished));
+        else
+            ShowStatus(GetLngText(text::CopyFinishedWithFailures)
+                           .arg(CopyRun.Count(core::TCopyOutcome::Copied))
+                           .arg(CopyRun.SongTitles().size())
+                           .arg(failed));
         break;
     case core::TCopyRunEnd::Terminated:
         ShowStatus(GetLngText8(text::CopyTerminated));
@@ -183,6 +235,8 @@ void TFormMain::RunEnded(core::TCopyRunEnd end)
         break;
     }
     ButtonCopy->setCaption(GetLngText(text::Copy));
+    ButtonCopy->setEnabled(true);
+    StopWatch->stop();
     ProgressBarItunes->setPosition(0);
     ProgressBarItunes->hide();
 

@@ -43,5 +43,11 @@ inline constexpr LngText Comment{68, "Comment"};
 inline constexpr LngText EQSetting{69, "EQSetting"};
 inline constexpr LngText Composer{70, "Composer"};
 inline constexpr LngText Grouping{71, "Grouping"};
+// Texts of this port; %1, %2 and %3 stand for what the text names.
+inline constexpr LngText StoppingCopy{80, "Stopping the copy..."};
+inline constexpr LngText CopyFinishedWithFailures{81, "Copy Finished: %1 of %2 copied, %3 failed"};
+inline constexpr LngText CannotCopyInto{82, "Cannot copy into %1: %2"};
+inline constexpr LngText LibraryUnreadable{83, "The iPad's library could not be read."};
+inline constexpr LngText CannotSaveLibrary{84, "Cannot save the iPad's library: %1"};
 
 } // namespace text

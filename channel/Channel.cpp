@@ -12,8 +12,87 @@ std::string_view codeBytes(Code code)
     case Code::DeviceDetached: return {"4\0", kNoticeBytes};
     case Code::CopyServed: return {"2", kReplyBytes};
     case Code::CopyTerminated: return {"3", kReplyBytes};
+    case Code::LibraryUnavailable: return {"8\0", kNoticeBytes};
     }
     return {};
+}
+
+namespace {
+
+// The reason, cut to kMaxReasonBytes at a character boundary and without NULs
+// (a receiver reads the detail as one text).
+std::string reasonText(std::string_view reason)
+{
+    std::string text;
+    for (const char c : reason)
+        if (c != '\0')
+            text.push_back(c);
+    if (text.size() > kMaxReasonBytes) {
+        std::size_t end = kMaxReasonBytes;
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+            --end;
+        text.resize(end);
+    }
+    return text;
+}
+
+// code, NUL, kind, reason.
+std::string detailBytes(char code, char kind, std::string_view reason)
+{
+    std::string bytes{code, '\0', kind};
+    bytes += reasonText(reason);
+    return bytes;
+}
+
+// What follows the first NUL of a received message; nothing when no NUL.
+std::optional<std::string_view> detailOf(std::string_view receivedBytes)
+{
+    const auto end = receivedBytes.find('\0');
+    if (end == std::string_view::npos)
+        return std::nullopt;
+    std::string_view detail = receivedBytes.substr(end + 1);
+    // The detail is a text too: up to its own NUL, if any.
+    return detail.substr(0, detail.find('\0'));
+}
+
+} // namespace
+
+std::string copyServedBytes(const CopyAnswer &answer)
+{
+    return detailBytes('2', static_cast<char>(answer.result), answer.reason);
+}
+
+std::optional<CopyAnswer> copyAnswerOf(std::string_view receivedBytes)
+{
+    const std::optional<std::string_view> detail = detailOf(receivedBytes);
+    if (!detail || detail->empty())
+        return std::nullopt;
+    switch (static_cast<CopyResult>((*detail)[0])) {
+    case CopyResult::Copied:
+    case CopyResult::MissingOnDevice:
+    case CopyResult::DeviceFailed:
+    case CopyResult::CannotWrite:
+    case CopyResult::Incomplete:
+    case CopyResult::TargetTaken:
+        return CopyAnswer{static_cast<CopyResult>((*detail)[0]), reasonText(detail->substr(1))};
+    }
+    return std::nullopt;
+}
+
+std::string libraryUnavailableBytes(const LibraryUnavailable &notice)
+{
+    return detailBytes('8', static_cast<char>(notice.problem), notice.reason);
+}
+
+LibraryUnavailable libraryUnavailableOf(std::string_view receivedBytes)
+{
+    const std::optional<std::string_view> detail = detailOf(receivedBytes);
+    if (!detail || detail->empty())
+        return {};
+    const auto problem = static_cast<LibraryProblem>((*detail)[0]);
+    if (problem != LibraryProblem::Unreadable && problem != LibraryProblem::CannotSave)
+        return {};
+    return {problem, reasonText(detail->substr(1))};
 }
 
 std::string copyRequestBytes(std::string_view devicePath, std::string_view localPath)
@@ -58,6 +137,7 @@ std::optional<Code> parseMainWindowCode(std::string_view text)
     case '4': return Code::DeviceDetached;
     case '2': return Code::CopyServed;
     case '3': return Code::CopyTerminated;
+    case '8': return Code::LibraryUnavailable;
     default: return std::nullopt;
     }
 }

@@ -5,6 +5,7 @@
 // rules of both sides. Both programs use these and nothing else, so the two
 // ends cannot drift apart. Pure functions without state; safe on any thread.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -42,7 +43,39 @@ enum class Code : char {
     DeviceDetached = '4',           // notice: a device went away
     CopyServed = '2',               // reply: a copy request was served
     CopyTerminated = '3',           // reply: a copy request was served while a terminate was pending
+    LibraryUnavailable = '8',       // notice: after "6", no library can be shown; its detail says why
 };
+
+// What became of a served copy request. The connector sends it after the NUL
+// of its reply "2", so a receiver that reads only up to the NUL still sees
+// the plain reply.
+enum class CopyResult : char {
+    Copied = 'c',          // the local file is complete
+    MissingOnDevice = 'm', // the device has no such file, or an empty one
+    DeviceFailed = 'd',    // the device did not answer as it should (it may be going away)
+    CannotWrite = 'w',     // the local file could not be made or written
+    Incomplete = 'i',      // the device gave fewer or more bytes than it reported
+    TargetTaken = 'x',     // a file appeared under the target name and was left as it was
+};
+struct CopyAnswer {
+    CopyResult result = CopyResult::Copied;
+    std::string reason; // for the error log; empty when there is nothing to add
+    bool operator==(const CopyAnswer &) const = default;
+};
+
+// Why no library follows "6" (the detail of the notice "8").
+enum class LibraryProblem : char {
+    Unreadable = 'u', // the device's library is there but cannot be read
+    CannotSave = 's', // its copy cannot be written on this computer
+};
+struct LibraryUnavailable {
+    LibraryProblem problem = LibraryProblem::Unreadable;
+    std::string reason;
+    bool operator==(const LibraryUnavailable &) const = default;
+};
+
+// The longest reason a detail carries; a longer one is cut (whole characters).
+inline constexpr std::size_t kMaxReasonBytes = 1024;
 
 // Byte counts (cbData) of what each side sends.
 inline constexpr std::uint32_t kNoticeBytes = 3; // code, NUL, one pad byte 0
@@ -53,6 +86,18 @@ static_assert(kTerminateRequest.size() + 1 == kTerminateRequestBytes);
 // The bytes the connector sends for a code, cbData long: notices carry a pad
 // byte, replies do not. Points at constant storage.
 std::string_view codeBytes(Code code);
+
+// The reply "2" with the outcome after its NUL: code, NUL, result, reason.
+std::string copyServedBytes(const CopyAnswer &answer);
+// The outcome carried by a received "2" (all its bytes); nothing when the
+// reply carries none or one not understood.
+std::optional<CopyAnswer> copyAnswerOf(std::string_view receivedBytes);
+
+// The notice "8": code, NUL, problem, reason.
+std::string libraryUnavailableBytes(const LibraryUnavailable &notice);
+// The detail of a received "8"; a notice without one reads as unreadable
+// with no reason.
+LibraryUnavailable libraryUnavailableOf(std::string_view receivedBytes);
 
 // The bytes of a copy request: device path, separator, local path and the NUL
 // (cbData = text length + 1).
@@ -91,7 +136,7 @@ using ConnectorRequest = std::variant<Ignored, TerminateRequest, CopyRequest>;
 ConnectorRequest parseConnectorRequest(std::string_view text);
 
 // What the main window makes of a text (already cut at its first NUL): one of
-// the six codes when it equals one exactly, else nothing.
+// the codes when it equals one exactly, else nothing.
 std::optional<Code> parseMainWindowCode(std::string_view text);
 
 } // namespace channel

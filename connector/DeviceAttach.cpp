@@ -1,10 +1,14 @@
 #include "DeviceAttach.h"
 
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "ConnectorGlobals.h"
+#include "DeviceFileState.h"
 #include "DictionaryPairs.h"
 #include "FileServiceClaim.h"
 #include "FileWriteToDisk.h"
@@ -33,9 +37,49 @@ bool isIPad(afc_connection *connection)
 
 // The copy replaces the local file only when complete, so the main window
 // never reads a half-written database.
-bool fetchDatabase(const char *devicePath, const char *localName)
+channel::CopyAnswer fetchDatabase(const char *devicePath, const char *localName)
 {
-    return FileWriteToDisk(GhAFC, devicePath, SelfPath + localName, CopyPurpose::Database);
+    channel::CopyAnswer answer = FileWriteToDisk(GhAFC, devicePath, SelfPath + localName, CopyPurpose::Database);
+    answer.reason = std::string(devicePath) + ": " + answer.reason;
+    return answer;
+}
+
+// The device's modification time of a file, in nanoseconds; nothing when it
+// does not say.
+std::optional<std::uint64_t> modifiedTime(const DeviceFileState &state)
+{
+    std::uint64_t value = 0;
+    const std::string &text = state.modified;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (!state.present || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+// Whether a classic database of the device is newer than its own library: on
+// a current iPad the classic files are snapshots that a syncing computer or
+// an older system left behind, worth showing only when the library is older.
+bool classicNewerThan(const DeviceFileState &library)
+{
+    const std::optional<std::uint64_t> libraryTime = modifiedTime(library);
+    if (!libraryTime)
+        return false;
+    for (const char *path : {kCompressedDatabase, kPlainDatabase}) {
+        const std::optional<std::uint64_t> classicTime = modifiedTime(readDeviceFileState(GhAFC, path));
+        if (classicTime && *classicTime > *libraryTime)
+            return true;
+    }
+    return false;
+}
+
+// "8": no library follows, and why; said on stderr too.
+void refuseLibrary(channel::LibraryProblem problem, const std::string &reason)
+{
+    std::fprintf(stderr, "corvisklink: %s: %s\n",
+                 problem == channel::LibraryProblem::CannotSave ? "the iPad's library cannot be saved"
+                                                                 : "the iPad's library cannot be read",
+                 reason.c_str());
+    sendToMainForm(channel::libraryUnavailableBytes({problem, reason}));
 }
 
 // The copies of an earlier device (perhaps another iPad) go before a fetch,
@@ -80,20 +124,64 @@ void hold(am_device *&slot, am_device *device)
     slot = device;
 }
 
-// "6", then the serving iPad's database copy and "7" or "1".
+// The classic road: "7" for the compressed database, else "1" for the plain
+// one; "1" without a copy for an iPad that has neither (it holds no songs).
+// A database that is there but cannot be copied is no empty library.
+void announceClassicLibrary()
+{
+    using channel::CopyResult;
+    const channel::CopyAnswer compressed = fetchDatabase(kCompressedDatabase, kCompressedCopy);
+    if (compressed.result == CopyResult::Copied) {
+        sendToMainForm(channel::Code::CompressedDatabaseCopied);
+        return;
+    }
+    const channel::CopyAnswer plain = fetchDatabase(kPlainDatabase, kPlainCopy);
+    if (plain.result == CopyResult::Copied) {
+        sendToMainForm(channel::Code::PlainDatabaseCopied);
+        return;
+    }
+    for (const channel::CopyAnswer *failed : {&compressed, &plain}) {
+        if (failed->result == CopyResult::CannotWrite) {
+            refuseLibrary(channel::LibraryProblem::CannotSave, failed->reason);
+            return;
+        }
+    }
+    for (const channel::CopyAnswer *failed : {&compressed, &plain}) {
+        if (failed->result != CopyResult::MissingOnDevice) {
+            refuseLibrary(channel::LibraryProblem::Unreadable, failed->reason);
+            return;
+        }
+    }
+    sendToMainForm(channel::Code::PlainDatabaseCopied);
+}
+
+// "6", then the serving iPad's database copy and "7" or "1", or "8" when no
+// true library can be shown.
 void announceServingIPad()
 {
     sendToMainForm(channel::Code::DeviceConnected);
     removeEarlierCopies();
     // An iPad's own library is the true one: an iTunesCDB beside it is only
     // what a syncing computer left behind.
-    if (fetchModernLibrary() || fetchDatabase(kCompressedDatabase, kCompressedCopy)) {
+    const ModernLibraryFetch modern = fetchModernLibrary();
+    switch (modern.outcome) {
+    case ModernLibraryFetch::Outcome::Written:
         sendToMainForm(channel::Code::CompressedDatabaseCopied);
         return;
+    case ModernLibraryFetch::Outcome::CannotSave:
+        refuseLibrary(channel::LibraryProblem::CannotSave, modern.reason);
+        return;
+    case ModernLibraryFetch::Outcome::Unreadable:
+        // Songs that are gone and none of the new ones would pass for the iPad's.
+        if (!classicNewerThan(modern.database)) {
+            refuseLibrary(channel::LibraryProblem::Unreadable, modern.reason);
+            return;
+        }
+        break;
+    case ModernLibraryFetch::Outcome::Absent:
+        break;
     }
-    // The main window finds this device's plain copy, or none.
-    fetchDatabase(kPlainDatabase, kPlainCopy);
-    sendToMainForm(channel::Code::PlainDatabaseCopied);
+    announceClassicLibrary();
 }
 
 void serveAttach()

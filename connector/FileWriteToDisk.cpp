@@ -1,5 +1,6 @@
 #include "FileWriteToDisk.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -50,57 +51,82 @@ ReportedSize readSize(afc_dictionary *info)
     return size;
 }
 
-// The chunk loop. True when the device file was read to its end, every byte
-// written, and the count matches what the device reported.
-bool copyChunks(afc_connection *connection, afc_file_ref afr, platform::AtomicFile &local, const ReportedSize &size,
-                CopyPurpose purpose)
+using channel::CopyAnswer;
+using channel::CopyResult;
+
+// What the device's refusal of path means: a file that is not there is
+// missing; anything else is the device failing us (perhaps going away).
+CopyAnswer deviceRefused(int result, std::string_view what)
+{
+    if (result == AFC_RESULT_NOT_FOUND)
+        return {CopyResult::MissingOnDevice, "the file is not on the iPad"};
+    return {CopyResult::DeviceFailed, "the iPad did not " + std::string(what) + " (result " + std::to_string(result) + ")"};
+}
+
+CopyAnswer cannotWrite(const std::string &outputpath, int error)
+{
+    return {CopyResult::CannotWrite, outputpath + ": " + std::strerror(error != 0 ? error : EIO)};
+}
+
+// The chunk loop: Copied when the device file was read to its end, every
+// byte written, and the count matches what the device reported.
+CopyAnswer copyChunks(afc_connection *connection, afc_file_ref afr, platform::AtomicFile &local,
+                      const std::string &outputpath, const ReportedSize &size, CopyPurpose purpose)
 {
     std::uint64_t copied = 0;
     for (;;) {
         // Lets a terminate request (or the stop message) in between chunks.
         platform::pumpMessages();
         if (purpose == CopyPurpose::Song && forceterminate)
-            return false;
+            return {CopyResult::Incomplete, "stopped"};
         std::uint32_t numread = kChunkBytes;
-        if (mobiledevice.AFCFileRefRead(connection, afr, copyBuffer, &numread) != 0 || numread > kChunkBytes)
-            return false;
-        if (numread == 0)
-            return !size.bytes || copied == *size.bytes;
+        const int result = mobiledevice.AFCFileRefRead(connection, afr, copyBuffer, &numread);
+        if (result != 0 || numread > kChunkBytes)
+            return {CopyResult::DeviceFailed,
+                    "reading the file from the iPad failed (result " + std::to_string(result) + ")"};
+        if (numread == 0) {
+            if (!size.bytes || copied == *size.bytes)
+                return {CopyResult::Copied, {}};
+            return {CopyResult::Incomplete, "the iPad gave " + std::to_string(copied) + " of the " +
+                                                std::to_string(*size.bytes) + " bytes it reported"};
+        }
         copied += numread;
         if (!local.write(std::string_view(copyBuffer, numread)))
-            return false;
+            return cannotWrite(outputpath, local.error());
     }
 }
 
 } // namespace
 
-bool FileWriteToDisk(afc_connection *connection, const std::string &inputpath, const std::string &outputpath,
-                     CopyPurpose purpose)
+CopyAnswer FileWriteToDisk(afc_connection *connection, const std::string &inputpath, const std::string &outputpath,
+                           CopyPurpose purpose)
 {
     trace("a1" + inputpath);
     afc_dictionary *info = nullptr;
     const int infoResult = mobiledevice.AFCFileInfoOpen(connection, inputpath.c_str(), &info);
     trace("a2" + std::to_string(infoResult));
     if (infoResult != 0)
-        return false;
+        return deviceRefused(infoResult, "give the file's information");
     const ReportedSize size = readSize(info);
     // An empty device file is not copied: no local file at all.
     if (size.zero)
-        return false;
+        return {CopyResult::MissingOnDevice, "the file on the iPad is empty"};
 
     afc_file_ref afr = 0;
     const int openResult = mobiledevice.AFCFileRefOpen(connection, inputpath.c_str(), AFC_FILE_MODE_READ, &afr);
     trace("a3" + std::to_string(openResult));
     if (openResult != 0)
-        return false;
+        return deviceRefused(openResult, "open the file");
 
     // Seen under its name only when complete: a stopped, short or damaged
     // copy, or a killed connector, never leaves a part that looks whole.
     // Not synced: a sync per song would make copies several times slower
     // than cp, which does not sync either.
     platform::AtomicFile local(outputpath);
-    const bool complete = local.isOpen() && copyChunks(connection, afr, local, size, purpose) &&
-                          local.commit(platform::AtomicFile::Durability::Cached);
+    CopyAnswer answer = local.isOpen() ? copyChunks(connection, afr, local, outputpath, size, purpose)
+                                       : cannotWrite(outputpath, local.error());
+    if (answer.result == CopyResult::Copied && !local.commit(platform::AtomicFile::Durability::Cached))
+        answer = cannotWrite(outputpath, local.error());
     mobiledevice.AFCFileRefClose(connection, afr);
-    return complete;
+    return answer;
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "channel/Channel.h"
 #include "corviskdevice.h"
 
 // What a copy is for: a song copy stops at a pending terminate request; the
@@ -14,13 +15,14 @@ enum class CopyPurpose { Song, Database };
 // the messages sent to our window before each chunk. The bytes go to a
 // temporary file beside outputpath that replaces it only when complete
 // (platform::AtomicFile): a link or fifo at outputpath is replaced, never
-// written through or opened. True only for a complete copy: as many bytes as
-// the device reported for the file, read to its end and written. On any other
-// outcome nothing is left behind and an existing outputpath stays as it was.
-// False without a local file when the file information cannot be read, the
-// size is "0" or the device file does not open.
+// written through or opened. Copied only for a complete copy: as many bytes
+// as the device reported for the file, read to its end and written. On any
+// other outcome nothing is left behind and an existing outputpath stays as it
+// was, and the answer says why, in words for the error log (a stopped song
+// copy answers Incomplete). No local file is made when the file information
+// cannot be read, the size is "0" or the device file does not open.
 //
 // Main thread only, never nested: the window procedure keeps copy requests
 // waiting while a copy runs, so the buffer has one user at a time.
-bool FileWriteToDisk(afc_connection *connection, const std::string &inputpath, const std::string &outputpath,
+channel::CopyAnswer FileWriteToDisk(afc_connection *connection, const std::string &inputpath, const std::string &outputpath,
                      CopyPurpose purpose);

@@ -4,6 +4,11 @@
 
 void sendToMainForm(channel::Code code)
 {
+    sendToMainForm(channel::codeBytes(code));
+}
+
+void sendToMainForm(std::string_view bytes)
+{
     // The main window answers nothing we act on.
-    platform::sendCopyData(MainFormHandle, selfhwnd, channel::kDwData, channel::codeBytes(code));
+    platform::sendCopyData(MainFormHandle, selfhwnd, channel::kDwData, bytes);
 }

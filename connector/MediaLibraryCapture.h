@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "corviskdevice.h"
 
@@ -9,13 +10,18 @@ inline constexpr const char *kMediaLibraryPath = "/iTunes_Control/iTunes/MediaLi
 inline constexpr const char *kMediaLibraryName = "MediaLibrary.sqlitedb";
 inline constexpr int kCaptureRounds = 4;
 
+// What one capture round came to.
+enum class CaptureRound {
+    Captured = 0,   // folder holds a copy of both files that did not change meanwhile
+    Changed = 1,    // the device changed a file during the copy; folder holds the copy, if it was made
+    CopyFailed = 2, // a file could not be copied; reason says why
+    NoLibrary = 3,  // the device has no such library
+};
+
 // Copies the device's library database and its -wal (never its -shm, which
 // SQLite rebuilds) into folder under their own names. The device may
-// checkpoint meanwhile, so a round counts only when the sizes and
-// modification times of both files read before and after the copy agree;
-// otherwise it is tried again, up to kCaptureRounds in all. Each round
-// writes the trace line "m2" followed by its outcome: 0 captured, 1 the files
-// changed, 2 a copy failed, 3 no library on the device.
-// True when folder holds a consistent copy. Main thread, with the file
-// service claimed.
-bool captureMediaLibrary(afc_connection *connection, const std::filesystem::path &folder);
+// checkpoint meanwhile, so the sizes and modification times of both files are
+// read before and after the copy. Writes the trace line "m2" followed by the
+// outcome. Main thread, with the file service claimed.
+CaptureRound captureMediaLibrary(afc_connection *connection, const std::filesystem::path &folder,
+                                 std::string &reason);

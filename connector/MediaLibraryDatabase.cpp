@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "AsciiText.h"
 #include "TableScan.h"
 
@@ -14,6 +17,22 @@ int stopAtDeadline(void *deadline)
 {
     return std::chrono::steady_clock::now() > *static_cast<std::chrono::steady_clock::time_point *>(deadline) ? 1
                                                                                                                : 0;
+}
+
+// Byte order, shorter first on a tie: a total order, as SQLite needs.
+int compareBytes(void *, int leftBytes, const void *left, int rightBytes, const void *right)
+{
+    const int common = std::memcmp(left, right, static_cast<std::size_t>(std::min(leftBytes, rightBytes)));
+    if (common != 0)
+        return common;
+    return (leftBytes > rightBytes) - (leftBytes < rightBytes);
+}
+
+// An index or column in a collation of the device's own would otherwise fail
+// every statement that touches it, quick_check included.
+void standInForCollation(void *, sqlite3 *db, int textEncoding, const char *name)
+{
+    sqlite3_create_collation_v2(db, name, textEncoding, nullptr, compareBytes, nullptr);
 }
 
 } // namespace
@@ -37,6 +56,7 @@ int MediaLibraryDatabase::open(const std::filesystem::path &file, std::chrono::s
     sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
     sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, kMaxValueBytes);
     sqlite3_progress_handler(db_, kStepsBetweenDeadlineChecks, stopAtDeadline, &deadline_);
+    sqlite3_collation_needed(db_, nullptr, standInForCollation);
     return SQLITE_OK;
 }
 
@@ -46,6 +66,12 @@ int MediaLibraryDatabase::quickCheck()
     if (!check.next())
         return check.result() != SQLITE_OK ? check.result() : SQLITE_CORRUPT;
     return check.text(0) == "ok" ? SQLITE_OK : SQLITE_CORRUPT;
+}
+
+std::string MediaLibraryDatabase::errorMessage() const
+{
+    const char *message = db_ != nullptr ? sqlite3_errmsg(db_) : nullptr;
+    return message != nullptr ? message : "it cannot be opened";
 }
 
 TableNames MediaLibraryDatabase::tableNames()

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <string>
 
 #include "MediaLibraryTables.h"
 
@@ -13,7 +14,9 @@ struct sqlite3;
 // views, triggers or untrusted schema functions, values longer than
 // kMaxValueBytes refused, and every statement interrupted once the deadline
 // given to open() has passed. It is never opened "immutable", which would
-// ignore the -wal; SQLite may create a -shm beside the copy.
+// ignore the -wal; SQLite may create a -shm beside the copy. A collation that
+// the device registers itself (its sort keys) is stood in for by byte order:
+// it only orders, and nothing here depends on its order.
 //
 // Owns its connection; one thread at a time. Results are SQLite result codes
 // (SQLITE_OK is 0).
@@ -37,6 +40,9 @@ public:
     // The names of the ordinary tables (no views, no virtual tables), in
     // lower case; empty on an error.
     TableNames tableNames();
+
+    // SQLite's words for the last error of the connection, for the log.
+    std::string errorMessage() const;
 
     sqlite3 *handle() const { return db_; }
 

@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <string>
@@ -19,53 +21,98 @@
 
 namespace {
 
+using Outcome = ModernLibraryFetch::Outcome;
+
 constexpr const char *kCompressedCopy = "icdba.ant";
-// Beyond any sound library, so only a hostile one meets it; the classic road
-// is taken then.
+// Beyond any sound library, so only a hostile one meets it.
 constexpr auto kReadingBudget = std::chrono::seconds(30);
 // The copy stays on this computer: speed matters more than its size.
 constexpr int kCompressionLevel = 1;
 
-std::optional<dbwriter::Library> readCopy(const std::filesystem::path &file)
+// The library of the copy in file; nothing, with reason set, when it does not
+// open, fails the check or cannot be read.
+std::optional<dbwriter::Library> readCopy(const std::filesystem::path &file, std::string &reason)
 {
     MediaLibraryDatabase database;
     int result = database.open(file, kReadingBudget);
     if (result == SQLITE_OK)
         result = database.quickCheck();
     trace("m3" + std::to_string(result));
-    if (result != SQLITE_OK)
+    if (result != SQLITE_OK) {
+        reason = "the library does not open or is damaged: " + database.errorMessage();
         return std::nullopt;
+    }
     std::optional<dbwriter::Library> library = readMediaLibrary(database);
     trace(library ? "m4" + std::to_string(library->songs.size()) + " " + std::to_string(library->playlists.size())
                   : std::string("m4-1"));
+    if (!library)
+        reason = "its songs cannot be read: " + database.errorMessage();
     return library;
 }
 
-bool writeCompressedCopy(const dbwriter::Library &library)
+// Writes icdba.ant; the reason when it cannot be written, else empty.
+std::string writeCompressedCopy(const dbwriter::Library &library)
 {
     const dbwriter::Bytes bytes = dbwriter::compressedDatabase(library, kCompressionLevel);
-    return platform::writeFileAtomically(
-        SelfPath + kCompressedCopy, std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()));
+    const std::string target = SelfPath + kCompressedCopy;
+    errno = 0;
+    if (platform::writeFileAtomically(
+            target, std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size())))
+        return {};
+    return SelfPath + ": " + std::strerror(errno != 0 ? errno : EIO);
+}
+
+// Reads capture rounds until one is stable; keeps the last copy that reads.
+ModernLibraryFetch readLibrary(const std::filesystem::path &folder, std::optional<dbwriter::Library> &library)
+{
+    ModernLibraryFetch fetch;
+    fetch.database = readDeviceFileState(GhAFC, kMediaLibraryPath);
+    const std::filesystem::path copy = folder / kMediaLibraryName;
+    for (int round = 0; round < kCaptureRounds; ++round) {
+        std::string reason;
+        const CaptureRound captured = captureMediaLibrary(GhAFC, folder, reason);
+        if (captured == CaptureRound::NoLibrary) {
+            fetch.outcome = library ? Outcome::Written : Outcome::Absent;
+            return fetch;
+        }
+        std::error_code error;
+        if (captured != CaptureRound::CopyFailed && std::filesystem::exists(copy, error)) {
+            std::optional<dbwriter::Library> read = readCopy(copy, reason);
+            if (read)
+                library = std::move(read);
+        }
+        if (!reason.empty())
+            fetch.reason = reason;
+        if (captured != CaptureRound::Changed)
+            break;
+    }
+    fetch.outcome = library ? Outcome::Written : Outcome::Unreadable;
+    if (!library && fetch.reason.empty())
+        fetch.reason = "the iPad kept changing its library while it was copied";
+    return fetch;
 }
 
 } // namespace
 
-bool fetchModernLibrary()
+ModernLibraryFetch fetchModernLibrary()
 {
     trace(std::string("m1") + kMediaLibraryPath);
     const platform::TemporaryFolder folder("corvisklink-");
-    if (!folder.created() || !captureMediaLibrary(GhAFC, folder.path()))
-        return false;
+    if (!folder.created())
+        return {Outcome::CannotSave, "no temporary folder can be made: " + std::string(std::strerror(errno)), {}};
     try {
-        const std::optional<dbwriter::Library> library = readCopy(folder.path() / kMediaLibraryName);
-        if (!library)
-            return false;
-        const bool written = writeCompressedCopy(*library);
-        trace(written ? "m50" : "m5-1");
-        return written;
-    } catch (const std::exception &) {
+        std::optional<dbwriter::Library> library;
+        ModernLibraryFetch fetch = readLibrary(folder.path(), library);
+        if (fetch.outcome != Outcome::Written)
+            return fetch;
+        fetch.reason = writeCompressedCopy(*library);
+        trace(fetch.reason.empty() ? "m50" : "m5-1");
+        if (!fetch.reason.empty())
+            fetch.outcome = Outcome::CannotSave;
+        return fetch;
+    } catch (const std::exception &error) {
         // Out of memory, or a library beyond what the classic form can hold.
         trace("m5-1");
-        return false;
+        return {Outcome::Unreadable, std::string("the library is too large to read: ") + error.what(), {}};
     }
 }

@@ -69,12 +69,14 @@ void dealwith_mainform_msg(const char *text)
     const FileServiceClaim claim;
     trace("1" + copy->devicePath);
     trace("2" + copy->localPath);
-    FileWriteToDisk(GhAFC, copy->devicePath, copy->localPath, CopyPurpose::Song);
+    const channel::CopyAnswer answer = FileWriteToDisk(GhAFC, copy->devicePath, copy->localPath, CopyPurpose::Song);
     if (forceterminate) {
         forceterminate = false;
         sendToMainForm(channel::Code::CopyTerminated);
     } else {
-        sendToMainForm(channel::Code::CopyServed);
+        // The outcome rides after the reply's NUL: the main window learns why
+        // a copy failed, and that a file at the target is not necessarily ours.
+        sendToMainForm(channel::copyServedBytes(answer));
         trace("3");
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "channel/Channel.h"
 
@@ -15,9 +16,11 @@ public:
 
     virtual void DeviceConnected() = 0;                        // "6"
     virtual void DatabaseCopied(bool compressed) = 0;          // "7" (compressed) or "1"
-    virtual void CopyServed() = 0;                             // "2"
+    // "2"; answer is the outcome the connector sent with it, if any.
+    virtual void CopyServed(const std::optional<channel::CopyAnswer> &answer) = 0;
     virtual void CopyTerminated() = 0;                         // "3"
     virtual void DeviceDetached() = 0;                         // "4"
+    virtual void LibraryUnavailable(const channel::LibraryUnavailable &notice) = 0; // "8"
 };
 
 // For WM_COPYDATA: reads the text up to its first NUL and calls the matching

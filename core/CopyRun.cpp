@@ -27,18 +27,31 @@ TCopyRun::TCopyRun(TCopyRunHost &host) : Host(host) {}
 
 void TCopyRun::EmptyQueue()
 {
-    if (CopyInProgress_)
+    // A stopped run still gets its confirmation; its lists are its report.
+    if (RunOpen)
         return;
-    // A stopped run whose confirmation never came is given up here.
-    RunOpen = false;
+    ClearLists();
+}
+
+void TCopyRun::ClearLists()
+{
     SourcePaths_.clear();
     TargetPaths_.clear();
     SongTitles_.clear();
+    FailureReasons_.clear();
+    Outcomes_.clear();
+    Settled = 0;
+}
+
+std::size_t TCopyRun::Count(TCopyOutcome outcome) const
+{
+    return static_cast<std::size_t>(
+        std::count(Outcomes_.begin(), Outcomes_.begin() + static_cast<std::ptrdiff_t>(Settled), outcome));
 }
 
 void TCopyRun::QueueSong(const TSong &song, std::string_view title, std::string_view folder)
 {
-    if (CopyInProgress_)
+    if (RunOpen)
         return;
     const std::string location = platform::utf16ToLocal(song.Location);
     std::string target = TargetPath(folder, title, SongExtension(location));
@@ -51,8 +64,11 @@ void TCopyRun::QueueSong(const TSong &song, std::string_view title, std::string_
 
 bool TCopyRun::Start()
 {
-    if (CopyInProgress_ || SourcePaths_.empty())
+    if (RunOpen || SourcePaths_.empty())
         return false;
+    FailureReasons_.assign(SourcePaths_.size(), {});
+    Outcomes_.assign(SourcePaths_.size(), TCopyOutcome::Terminated);
+    Settled = 0;
     CopyInProgress_ = true;
     RunOpen = true;
     TerminateSent = false;
@@ -80,20 +96,33 @@ void TCopyRun::CopyOneSong()
                                                                    Host.FindConnector(), Host.OwnWindow()));
         ++CopyIndex_;
         Host.SongRequested(static_cast<int>(index));
-        if (askable || !TakeAnswer(index, TCopyOutcome::Failed))
+        if (askable || !TakeAnswer(index, TCopyOutcome::Failed,
+                                   "its place on the iPad cannot be asked for: " + SourcePaths_[index]))
             return;
     }
 }
 
-bool TCopyRun::TakeAnswer(std::size_t index, TCopyOutcome outcome)
+bool TCopyRun::TakeAnswer(std::size_t index, TCopyOutcome outcome, std::string reason, bool maybeLost)
 {
-    if (outcome == TCopyOutcome::Failed)
+    Outcomes_[index] = outcome;
+    if (outcome == TCopyOutcome::Failed) {
         TargetPaths_[index] = kCopyFailedText;
-    Host.SongAnswered(static_cast<int>(index), outcome);
+        FailureReasons_[index] = std::move(reason);
+    }
+    if (!maybeLost)
+        Settle(index + 1);
     if (static_cast<std::size_t>(CopyIndex_) < SourcePaths_.size())
         return true;
     End(TCopyRunEnd::Finished, {});
     return false;
+}
+
+void TCopyRun::Settle(std::size_t end)
+{
+    while (Settled < end) {
+        const std::size_t index = Settled++;
+        Host.SongAnswered(static_cast<int>(index), Outcomes_[index]);
+    }
 }
 
 bool TCopyRun::Terminate()
@@ -108,16 +137,27 @@ bool TCopyRun::Terminate()
         .has_value();
 }
 
-void TCopyRun::OnCopyServed(bool libraryLoaded)
+void TCopyRun::OnCopyServed(bool libraryLoaded, const std::optional<channel::CopyAnswer> &answer)
 {
     if (!libraryLoaded || !RunOpen || CopyIndex_ == 0)
         return;
     const auto index = static_cast<std::size_t>(CopyIndex_ - 1);
-    // The connector answers a failed copy like a good one and leaves no file
-    // behind; the file tells which it was.
-    const TCopyOutcome outcome =
-        RegularFileExists(TargetPaths_[index]) ? TCopyOutcome::Copied : TCopyOutcome::Failed;
-    if (TakeAnswer(index, outcome))
+    const bool fileThere = RegularFileExists(TargetPaths_[index]);
+    bool taken;
+    if (!answer) {
+        // A reply without its outcome: a failed copy leaves no file behind.
+        taken = TakeAnswer(index, fileThere ? TCopyOutcome::Copied : TCopyOutcome::Failed);
+    } else if (answer->result == channel::CopyResult::Copied && fileThere) {
+        taken = TakeAnswer(index, TCopyOutcome::Copied);
+    } else {
+        std::string reason = answer->result == channel::CopyResult::Copied
+                                 ? TargetPaths_[index] + ": the copied file is not there"
+                                 : answer->reason;
+        // A device that stops answering may be going away; its "4" would follow.
+        taken = TakeAnswer(index, TCopyOutcome::Failed, std::move(reason),
+                           answer->result == channel::CopyResult::DeviceFailed);
+    }
+    if (taken)
         CopyOneSong();
 }
 
@@ -143,32 +183,42 @@ void TCopyRun::OnDeviceDetached()
         End(TCopyRunEnd::Lost, kLostConnectionText);
 }
 
+void TCopyRun::OnConnectorGone()
+{
+    if (!RunOpen)
+        return;
+    if (CopyInProgress_)
+        End(TCopyRunEnd::Lost, kLostConnectionText);
+    else
+        End(TCopyRunEnd::Terminated, kCopyTerminatedText);
+}
+
 void TCopyRun::End(TCopyRunEnd end, std::string_view resultText)
 {
     RunOpen = false;
     CopyInProgress_ = false;
-    if (end != TCopyRunEnd::Finished) {
-        const auto outcome = end == TCopyRunEnd::Lost ? TCopyOutcome::Lost : TCopyOutcome::Terminated;
-        // From the song being copied to the last one.
-        std::size_t first = static_cast<std::size_t>(std::max(CopyIndex_ - 1, 0));
-        // The connector reports a detach only after the copy it broke has
-        // been answered (as failed), and perhaps the next one too: those
-        // failures were the loss.
-        if (end == TCopyRunEnd::Lost)
-            while (first > 0 && TargetPaths_[first - 1] == kCopyFailedText)
-                --first;
-        for (std::size_t index = first; index < TargetPaths_.size(); ++index) {
+    // The song being copied; the run may also have ended at its last answer.
+    const std::size_t unanswered = std::min(static_cast<std::size_t>(std::max(CopyIndex_ - 1, 0)), Outcomes_.size());
+    const std::size_t first = end == TCopyRunEnd::Finished ? Outcomes_.size() : unanswered;
+    // The connector reports a detach only after the copies it broke have
+    // been answered: those that failed because the device stopped answering
+    // (and are not settled yet) were the loss.
+    if (end == TCopyRunEnd::Lost) {
+        for (std::size_t index = Settled; index < first; ++index) {
+            Outcomes_[index] = TCopyOutcome::Lost;
             TargetPaths_[index] = resultText;
-            Host.SongAnswered(static_cast<int>(index), outcome);
         }
     }
+    const auto outcome = end == TCopyRunEnd::Lost ? TCopyOutcome::Lost : TCopyOutcome::Terminated;
+    for (std::size_t index = first; index < Outcomes_.size(); ++index) {
+        Outcomes_[index] = outcome;
+        TargetPaths_[index] = resultText;
+    }
+    Settle(Outcomes_.size());
     Host.RunEnded(end);
     // A run started from within RunEnded keeps its queue.
-    if (!RunOpen) {
-        SourcePaths_.clear();
-        TargetPaths_.clear();
-        SongTitles_.clear();
-    }
+    if (!RunOpen)
+        ClearLists();
 }
 
 } // namespace core

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "corviskdevice.h"
+
 namespace devicelib {
 
 // Results of the exported functions. 0 is success, as the interface promises;
@@ -18,5 +20,7 @@ enum DeviceResult : int {
     kIoError = 10,
     kBusy = 11,           // a second subscription while one is running
 };
+
+static_assert(static_cast<int>(kNotFound) == static_cast<int>(AFC_RESULT_NOT_FOUND), "the interface promises this result");
 
 } // namespace devicelib

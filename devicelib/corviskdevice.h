@@ -43,6 +43,10 @@ enum {
 
 enum { AFC_FILE_MODE_READ = 2 };
 
+/* The one non-zero result with a meaning the caller acts on: a file
+ * operation on a path that the device does not have. */
+enum { AFC_RESULT_NOT_FOUND = 8 };
+
 struct am_device_notification_callback_info {
     am_device *dev;
     uint32_t msg; /* ADNCI_MSG_CONNECTED, ADNCI_MSG_DISCONNECTED; others are ignored */

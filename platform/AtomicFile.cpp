@@ -52,6 +52,8 @@ int createTemporary(const std::filesystem::path &target, std::string &path)
 AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target))
 {
     fd_ = createTemporary(target_, temporary_);
+    if (fd_ < 0)
+        error_ = errno;
     struct stat status {};
     // Made just now by us; checked all the same, as nothing else may be written.
     if (fd_ >= 0 && (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)))
@@ -69,8 +71,11 @@ bool AtomicFile::write(std::string_view bytes)
         const auto written = ::write(fd_, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR)
             continue;
-        if (written <= 0)
+        if (written <= 0) {
             failed_ = true;
+            // A write of nothing is a full disk that said no error.
+            error_ = written < 0 ? errno : ENOSPC;
+        }
         else
             bytes.remove_prefix(static_cast<std::size_t>(written));
     }
@@ -84,13 +89,20 @@ bool AtomicFile::commit(Durability durability)
         return false;
     }
     struct stat existing {};
+    // Each step keeps the errno of the first that failed.
+    const auto step = [this](bool done) {
+        if (!done && error_ == 0)
+            error_ = errno;
+        return done;
+    };
     bool ok = true;
     if (::lstat(target_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
-        ok = ::fchmod(fd_, existing.st_mode & 07777) == 0;
+        ok = step(::fchmod(fd_, existing.st_mode & 07777) == 0);
     if (durability == Durability::Synced)
-        ok = ok && ::fdatasync(fd_) == 0;
-    ok = (::close(std::exchange(fd_, -1)) == 0) && ok;
-    ok = ok && ::rename(temporary_.c_str(), target_.c_str()) == 0;
+        ok = ok && step(::fdatasync(fd_) == 0);
+    // A close can report a write that failed late (a full disk over NFS).
+    ok = step(::close(std::exchange(fd_, -1)) == 0) && ok;
+    ok = ok && step(::rename(temporary_.c_str(), target_.c_str()) == 0);
     if (!ok)
         ::unlink(temporary_.c_str());
     temporary_.clear();

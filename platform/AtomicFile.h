@@ -39,6 +39,9 @@ public:
     bool commit(Durability durability);
     // Removes the temporary file; the target stays as it was.
     void discard();
+    // The errno of the first thing that failed (making the temporary file, a
+    // write, the commit); 0 while nothing has.
+    int error() const { return error_; }
 
     // The temporary file of target (of any process) written to last, as a
     // writer leaves it until it commits; empty when there is none. It reads
@@ -51,6 +54,7 @@ private:
     std::string temporary_;
     int fd_ = -1;
     bool failed_ = false;
+    int error_ = 0;
 };
 
 // Replaces the file's whole content at once through AtomicFile, synced.

@@ -35,6 +35,16 @@ std::vector<std::string> MainWindowStandIn::texts() const
     return texts;
 }
 
+std::vector<std::string> MainWindowStandIn::details() const
+{
+    std::vector<std::string> details;
+    for (const auto &message : rawMessages()) {
+        const auto end = message.find('\0');
+        details.emplace_back(end == std::string::npos ? std::string() : channel::textOf(message.substr(end + 1)));
+    }
+    return details;
+}
+
 std::vector<std::string> MainWindowStandIn::rawMessages() const
 {
     const std::lock_guard lock(mutex_);

@@ -19,6 +19,8 @@ public:
 
     // Each message's text, up to its NUL.
     std::vector<std::string> texts() const;
+    // Each message's detail: its bytes after the first NUL, up to the next.
+    std::vector<std::string> details() const;
     // Each message's bytes as sent (cbData of them).
     std::vector<std::string> rawMessages() const;
     // Waits until count messages have arrived in all; false when that does

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "ConnectorTest.h"
@@ -19,6 +21,8 @@ using Lines = std::vector<std::string>;
 const std::string kLibrary = "/iTunes_Control/iTunes/MediaLibrary.sqlitedb";
 const std::string kCompressedDatabase = "/iTunes_Control/iTunes/iTunesCDB";
 const std::string kPlainDatabase = "/iTunes_Control/iTunes/iTunesDB";
+// Capture rounds before the connector settles for a copy that changed.
+constexpr long kCaptureRoundsSeen = 4;
 
 ModernItem song(std::int64_t pid, const std::string &title)
 {
@@ -45,13 +49,16 @@ protected:
         return writer.rootFolder(serial) / devicePath.substr(1);
     }
 
-    // Two songs checkpointed, a third and a playlist only in the -wal.
-    void writeLibrary(const std::string &serial) const
+    // Two songs checkpointed, a third and a playlist only in the -wal;
+    // extra lays out more with the builder.
+    void writeLibrary(const std::string &serial, const std::function<void(MediaLibraryBuilder &)> &extra = {}) const
     {
         fs::create_directories(deviceFile(serial, kLibrary).parent_path());
         MediaLibraryBuilder library(deviceFile(serial, kLibrary), MemberForm::Rows);
         library.add(song(-40, "One"));
         library.add(song(12, "Two"));
+        if (extra)
+            extra(library);
         library.checkpoint();
         library.add(song(30, "Three"));
         library.add(ModernContainer{.pid = 5, .name = "Mix", .items = {30, -40}});
@@ -109,17 +116,22 @@ TEST_F(ModernLibrary, IPadWithItsOwnLibraryGivesSixSevenAndTheLibraryAsCompresse
         EXPECT_NE(line, "a1" + kCompressedDatabase);
 }
 
-TEST_F(ModernLibrary, DamagedLibraryFallsBackToTheClassicRoad)
+// A damaged library is not replaced by an older snapshot: the classic road
+// is taken only for a classic database newer than the library.
+TEST_F(ModernLibrary, DamagedLibraryFallsBackOnlyToANewerClassicDatabase)
 {
     struct Case {
         const char *serial;
         const char *classicPath;
+        std::chrono::hours classicAge; // against the library
         std::vector<std::string> notices;
-        const char *copyName;
+        const char *copyName; // nullptr: no copy at all
     };
     const Case cases[] = {
-        {"compressed", kCompressedDatabase.c_str(), {"6", "7"}, "icdba.ant"},
-        {"plain", kPlainDatabase.c_str(), {"6", "1"}, "idba.ant"},
+        {"compressed-newer", kCompressedDatabase.c_str(), std::chrono::hours(-1), {"6", "7"}, "icdba.ant"},
+        {"plain-newer", kPlainDatabase.c_str(), std::chrono::hours(-1), {"6", "1"}, "idba.ant"},
+        {"compressed-older", kCompressedDatabase.c_str(), std::chrono::hours(1), {"6", "8"}, nullptr},
+        {"plain-older", kPlainDatabase.c_str(), std::chrono::hours(1), {"6", "8"}, nullptr},
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.serial);
@@ -132,12 +144,20 @@ TEST_F(ModernLibrary, DamagedLibraryFallsBackToTheClassicRoad)
         }
         const std::string classic = pattern(5000, 4);
         writeDeviceFile(test.serial, test.classicPath, classic);
+        fs::last_write_time(deviceFile(test.serial, test.classicPath),
+                            fs::last_write_time(deviceFile(test.serial, kLibrary)) - test.classicAge);
         mainWindow->clear();
         ASSERT_TRUE(writer.plugIn(test.serial, iPad()));
 
         ASSERT_TRUE(mainWindow->waitForCount(2));
         EXPECT_EQ(mainWindow->texts(), test.notices);
-        EXPECT_TRUE(fileHolds(programFolder / test.copyName, classic));
+        if (test.copyName != nullptr) {
+            EXPECT_TRUE(fileHolds(programFolder / test.copyName, classic));
+        } else {
+            EXPECT_FALSE(fs::exists(programFolder / "icdba.ant") || fs::exists(programFolder / "idba.ant"));
+            EXPECT_EQ(mainWindow->details().back().substr(0, 1), "u");
+            EXPECT_NE(mainWindow->details().back().find("damaged"), std::string::npos);
+        }
         // The check found it (SQLITE_CORRUPT).
         EXPECT_EQ(modernTrace().back(), "m311");
         EXPECT_TRUE(temporaryFolderEmpty());
@@ -146,7 +166,26 @@ TEST_F(ModernLibrary, DamagedLibraryFallsBackToTheClassicRoad)
     }
 }
 
-TEST_F(ModernLibrary, FilesThatChangeDuringEveryCaptureAreNeverRead)
+// A collation the device registers itself must not make its library unreadable.
+TEST_F(ModernLibrary, IndexInACollationOfTheDevicesOwnIsRead)
+{
+    writeLibrary("ipad", [](MediaLibraryBuilder &library) {
+        library.addCollation("iPhoneSortKey");
+        library.exec("CREATE TABLE sort_map (name TEXT COLLATE iPhoneSortKey);"
+                     "INSERT INTO sort_map VALUES ('b'), ('A'), ('c');"
+                     "CREATE INDEX sort_map_name ON sort_map (name);");
+    });
+    ASSERT_TRUE(writer.plugIn("ipad", iPad()));
+
+    ASSERT_TRUE(mainWindow->waitForCount(2));
+    EXPECT_EQ(mainWindow->texts(), (Lines{"6", "7"}));
+    EXPECT_EQ(dumpCompressedCopy().size(), 4u);
+}
+
+// A library that the device rewrites all along is read from the last copy
+// that reads (SQLite reads a -wal taken mid-write as its last commit), never
+// replaced by the older classic database.
+TEST_F(ModernLibrary, LibraryThatChangesDuringEveryCaptureIsReadFromTheLastSoundCopy)
 {
     writeLibrary("ipad");
     writeDeviceFile("ipad", kPlainDatabase, "plain");
@@ -166,8 +205,11 @@ TEST_F(ModernLibrary, FilesThatChangeDuringEveryCaptureAreNeverRead)
     device.join();
 
     ASSERT_TRUE(answered);
-    EXPECT_EQ(mainWindow->texts(), (Lines{"6", "1"}));
-    EXPECT_EQ(modernTrace(), (Lines{"m1" + kLibrary, "m21", "m21", "m21", "m21"}));
+    EXPECT_EQ(mainWindow->texts(), (Lines{"6", "7"}));
+    EXPECT_EQ(dumpCompressedCopy().size(), 4u);
+    const Lines trace = modernTrace();
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "m21"), kCaptureRoundsSeen);
+    EXPECT_EQ(trace.back(), "m50");
     EXPECT_TRUE(temporaryFolderEmpty());
 }
 

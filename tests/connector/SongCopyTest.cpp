@@ -36,8 +36,9 @@ TEST_F(SongCopy, CopiesAreByteIdenticalAndAnsweredTwo)
         mainWindow->clear();
 
         EXPECT_EQ(copySong("/iTunes_Control/Music/F00/" + std::to_string(size) + ".m4a", local), 0);
-        // The reply is handled before the request's send returns.
-        EXPECT_EQ(mainWindow->rawMessages(), (std::vector<std::string>{{"2\0", 2}}));
+        // The reply, with its outcome after the NUL, is handled before the
+        // request's send returns.
+        EXPECT_EQ(mainWindow->rawMessages(), (std::vector<std::string>{{"2\0c", 3}}));
         EXPECT_TRUE(fileHolds(local, song));
     }
 }
@@ -53,7 +54,7 @@ TEST_F(SongCopy, TraceLinesOfOneCopy)
     EXPECT_EQ(std::vector<std::string>(lines.end() - expected.size(), lines.end()), expected);
 }
 
-TEST_F(SongCopy, CopiesThatCannotBeMadeLeaveNoFileAndGetTheUsualReply)
+TEST_F(SongCopy, CopiesThatCannotBeMadeLeaveNoFileAndSayWhy)
 {
     writeDeviceFile("ipad", "/empty.mp3", "");
     writeDeviceFile("ipad", "/song.mp3", "song");
@@ -63,15 +64,17 @@ TEST_F(SongCopy, CopiesThatCannotBeMadeLeaveNoFileAndGetTheUsualReply)
         fs::path local;
         bool terminatePending;
         const char *reply;
+        std::string detail; // the outcome after the NUL
     };
+    const fs::path noFolder = outFolder / "no such folder" / "song.mp3";
     const Case cases[] = {
-        {"size 0", "/empty.mp3", outFolder / "empty.mp3", false, "2"},
-        {"missing device file", "/gone.mp3", outFolder / "gone.mp3", false, "2"},
-        {"local folder missing", "/song.mp3", outFolder / "no such folder" / "song.mp3", false, "2"},
-        {"local folder missing, terminate pending", "/song.mp3", outFolder / "no such folder" / "song.mp3", true,
-         "3"},
+        {"size 0", "/empty.mp3", outFolder / "empty.mp3", false, "2", "mthe file on the iPad is empty"},
+        {"missing device file", "/gone.mp3", outFolder / "gone.mp3", false, "2", "mthe file is not on the iPad"},
+        {"local folder missing", "/song.mp3", noFolder, false, "2",
+         "w" + noFolder.string() + ": No such file or directory"},
+        {"local folder missing, terminate pending", "/song.mp3", noFolder, true, "3", ""},
     };
-    for (const auto &[name, devicePath, local, terminatePending, reply] : cases) {
+    for (const auto &[name, devicePath, local, terminatePending, reply, detail] : cases) {
         SCOPED_TRACE(name);
         mainWindow->clear();
         if (terminatePending) {
@@ -79,6 +82,7 @@ TEST_F(SongCopy, CopiesThatCannotBeMadeLeaveNoFileAndGetTheUsualReply)
         }
         EXPECT_EQ(copySong(devicePath, local), 0);
         EXPECT_EQ(mainWindow->texts(), std::vector<std::string>{reply});
+        EXPECT_EQ(mainWindow->details(), std::vector<std::string>{detail});
         EXPECT_FALSE(fs::exists(local));
     }
     // The device file was closed and the connector serves on.
@@ -137,6 +141,9 @@ TEST_F(FailingDevice, ReadFailingMidFileLeavesNoPartialFile)
 
     EXPECT_EQ(copySong("/long.mp3", outFolder / "long.mp3"), 0);
     EXPECT_EQ(mainWindow->texts(), std::vector<std::string>{"2"});
+    // A device that stops answering, which the loss of the device explains.
+    ASSERT_EQ(mainWindow->details().size(), 1u);
+    EXPECT_EQ(mainWindow->details().front().substr(0, 1), "d");
     EXPECT_FALSE(fs::exists(outFolder / "long.mp3"));
 
     EXPECT_EQ(copySong("/short.mp3", outFolder / "short.mp3"), 0);

@@ -11,9 +11,18 @@ class Recorder : public ChannelReceiver {
 public:
     void DeviceConnected() override { calls += "connected "; }
     void DatabaseCopied(bool compressed) override { calls += compressed ? "compressed " : "plain "; }
-    void CopyServed() override { calls += "served "; }
+    void CopyServed(const std::optional<channel::CopyAnswer> &answer) override
+    {
+        calls += "served ";
+        if (answer)
+            calls += std::string(1, static_cast<char>(answer->result)) + ":" + answer->reason + " ";
+    }
     void CopyTerminated() override { calls += "terminated "; }
     void DeviceDetached() override { calls += "detached "; }
+    void LibraryUnavailable(const channel::LibraryUnavailable &notice) override
+    {
+        calls += "unavailable " + std::string(1, static_cast<char>(notice.problem)) + ":" + notice.reason + " ";
+    }
     std::string calls;
 };
 
@@ -51,7 +60,11 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{"Detached", std::string("4\0\0", 3), "detached "},
                     TextCase{"Served", std::string("2\0", 2), "served "},
                     TextCase{"Terminated", std::string("3\0", 2), "terminated "},
-                    TextCase{"BytesAfterTheNulAreIgnored", std::string("2\0junk", 6), "served "},
+                    TextCase{"UnknownOutcomeIsNone", std::string("2\0junk", 6), "served "},
+                    TextCase{"ServedWithItsOutcome", std::string("2\0wNo space left", 16), "served w:No space left "},
+                    TextCase{"OutcomeEndsAtItsNul", std::string("2\0mgone\0more", 12), "served m:gone "},
+                    TextCase{"LibraryUnavailableWithReason", std::string("8\0sdisk full", 12), "unavailable s:disk full "},
+                    TextCase{"LibraryUnavailableWithoutDetail", std::string("8\0\0", 3), "unavailable u: "},
                     TextCase{"WithoutNulItsBytesCount", "6", "connected "},
                     TextCase{"Longer", "66", ""},
                     TextCase{"OtherCode", "5", ""},

@@ -111,9 +111,12 @@ protected:
         case channel::Code::CompressedDatabaseCopied:
             libraryLoaded = true;
             break;
-        case channel::Code::CopyServed:
-            run.OnCopyServed(libraryLoaded);
+        case channel::Code::CopyServed: {
+            const auto *record = reinterpret_cast<const platform::CopyDataStruct *>(lParam);
+            run.OnCopyServed(libraryLoaded,
+                             channel::copyAnswerOf({static_cast<const char *>(record->lpData), record->cbData}));
             break;
+        }
         case channel::Code::CopyTerminated:
             run.OnCopyTerminated();
             break;
@@ -122,6 +125,7 @@ protected:
             run.OnDeviceDetached();
             break;
         case channel::Code::DeviceConnected:
+        case channel::Code::LibraryUnavailable:
             break;
         }
         return 0;

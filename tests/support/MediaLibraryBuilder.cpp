@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <stdexcept>
 #include <utility>
 
@@ -116,6 +117,22 @@ MediaLibraryBuilder::~MediaLibraryBuilder()
     } catch (const std::exception &) {
         // A test that failed already; nothing more to say.
     }
+}
+
+void MediaLibraryBuilder::addCollation(const std::string &name)
+{
+    // Letter case ignored for ASCII: an order other than bytes, as a device's own is.
+    const auto compare = [](void *, int leftBytes, const void *left, int rightBytes, const void *right) {
+        const auto *l = static_cast<const unsigned char *>(left);
+        const auto *r = static_cast<const unsigned char *>(right);
+        for (int i = 0; i < leftBytes && i < rightBytes; ++i) {
+            const int a = std::tolower(l[i]), b = std::tolower(r[i]);
+            if (a != b)
+                return a - b;
+        }
+        return leftBytes - rightBytes;
+    };
+    check(db_, sqlite3_create_collation(db_, name.c_str(), SQLITE_UTF8, nullptr, compare), name);
 }
 
 void MediaLibraryBuilder::exec(std::string_view sql)

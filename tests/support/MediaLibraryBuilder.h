@@ -60,6 +60,9 @@ public:
     // The library's own master list (db_info.primary_container_pid).
     void setMasterContainer(std::int64_t containerPid);
     void exec(std::string_view sql);
+    // A collation of the device's own (SQLite has no such name built in),
+    // for tables and indexes that the test lays out with exec().
+    void addCollation(const std::string &name);
 
     // Moves everything written so far into the database file and empties the
     // -wal.

@@ -22,6 +22,7 @@
 #include "core/TMessageThread.h"
 #include "platform/LocalText.h"
 #include "platform/TerminationSignals.h"
+#include "platform/WritableFolder.h"
 #include "SongChoice.h"
 
 namespace {
@@ -179,8 +180,8 @@ void TCopyCommand::WatchConnector()
     // It crashed or was ended: the request it was serving is never answered.
     Progress.Clear();
     Say("the connector has ended; the songs not copied yet are not copied");
-    if (CopyRun.CopyInProgress())
-        CopyRun.OnDeviceDetached(); // ends the run, from the song being copied on
+    if (CopyRun.CopyInProgress() || CopyRun.StopPending())
+        CopyRun.OnConnectorGone(); // ends the run, from the song being copied on
     else
         Finish(csNotAllCopied);
 }
@@ -208,6 +209,17 @@ void TCopyCommand::DatabaseCopied(bool compressed)
     }
     // Out of the connector's send, so that it is free again.
     QMetaObject::invokeMethod(this, &TCopyCommand::UseLibrary, Qt::QueuedConnection);
+}
+
+void TCopyCommand::LibraryUnavailable(const channel::LibraryUnavailable &notice)
+{
+    if (LibraryLoaded || Finished)
+        return;
+    // Not the iPad's fault, and no empty library either.
+    Say(std::string(notice.problem == channel::LibraryProblem::CannotSave ? "cannot save the iPad's music library: "
+                                                                          : "the iPad's music library cannot be read: ") +
+        notice.reason);
+    Finish(csNoIPad);
 }
 
 void TCopyCommand::UseLibrary()
@@ -262,9 +274,12 @@ void TCopyCommand::StartCopy(const std::vector<std::int32_t> &chosen)
     std::string folderText = folder.lexically_normal().string();
     if (!error && !std::filesystem::equivalent(folder, folderText, error))
         folderText = std::filesystem::canonical(folder, error).string();
-    if (error || !std::filesystem::is_directory(folder)) {
-        Say("cannot copy into \"" + Options.destination + "\": " +
-            (error ? error.message() : std::string("it is not a folder")));
+    std::string problem = error ? error.message()
+                          : !std::filesystem::is_directory(folder) ? std::string("it is not a folder")
+                                                                   : platform::folderWriteProblem(folderText);
+    // Said once, instead of every song failing for it.
+    if (!problem.empty()) {
+        Say("cannot copy into \"" + Options.destination + "\": " + problem);
         Finish(csUsage);
         return;
     }
@@ -290,9 +305,9 @@ platform::WindowHandle TCopyCommand::OwnWindow() const
     return Link.window();
 }
 
-void TCopyCommand::CopyServed()
+void TCopyCommand::CopyServed(const std::optional<channel::CopyAnswer> &answer)
 {
-    CopyRun.OnCopyServed(LibraryLoaded);
+    CopyRun.OnCopyServed(LibraryLoaded, answer);
 }
 
 void TCopyCommand::CopyTerminated()
@@ -323,22 +338,23 @@ void TCopyCommand::RunEnded(core::TCopyRunEnd end)
     Progress.Clear();
     const std::vector<std::string> &titles = CopyRun.SongTitles();
     const std::vector<std::string> &results = CopyRun.TargetPaths();
-    std::size_t copied = 0;
     std::string report;
-    for (std::size_t i = 0; i < titles.size(); ++i) {
-        const bool notCopied = results[i] == core::kCopyTerminatedText || results[i] == core::kLostConnectionText ||
-                               results[i] == core::kCopyFailedText;
-        copied += !notCopied;
+    for (std::size_t i = 0; i < titles.size(); ++i)
         report += EscapeField(titles[i]) + '\t' + EscapeField(results[i]) + '\n';
-    }
     std::cout << report;
     const bool reported = ReportWritten();
 
+    // Why each failure failed, where the connector said.
+    for (std::size_t i = 0; i < titles.size(); ++i)
+        if (CopyRun.Outcomes()[i] == core::TCopyOutcome::Failed && !CopyRun.FailureReasons()[i].empty())
+            Say(EscapeField(titles[i]) + ": " + EscapeField(CopyRun.FailureReasons()[i]));
+    const std::size_t copied = CopyRun.Count(core::TCopyOutcome::Copied);
+    const std::size_t failed = CopyRun.Count(core::TCopyOutcome::Failed);
     const char *how = end == core::TCopyRunEnd::Finished     ? "Copy Finished"
                       : end == core::TCopyRunEnd::Terminated ? "Copy Terminated"
                                                              : "Lost iPad Connection";
     std::cerr << how << ": " << copied << " of " << titles.size() << (titles.size() == 1 ? " song" : " songs")
-              << " copied." << std::endl;
+              << " copied" << (failed > 0 ? ", " + std::to_string(failed) + " failed." : std::string(".")) << std::endl;
     Finish(reported && copied == titles.size() && end == core::TCopyRunEnd::Finished ? csAllCopied
                                                                                      : csNotAllCopied);
 }

@@ -43,7 +43,8 @@ private:
     // ChannelReceiver: the connector's codes.
     void DeviceConnected() override;
     void DatabaseCopied(bool compressed) override;
-    void CopyServed() override;
+    void CopyServed(const std::optional<channel::CopyAnswer> &answer) override;
+    void LibraryUnavailable(const channel::LibraryUnavailable &notice) override;
     void CopyTerminated() override;
     void DeviceDetached() override;
 
