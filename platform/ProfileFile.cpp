@@ -151,6 +151,19 @@ bool ProfileFile::load()
         return !std::filesystem::exists(file_, error) && !error;
     }
     const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    takeText(content);
+    return true;
+}
+
+ProfileFile ProfileFile::fromText(std::string_view text)
+{
+    ProfileFile profile{std::filesystem::path()};
+    profile.takeText(text);
+    return profile;
+}
+
+void ProfileFile::takeText(std::string_view content)
+{
     // A byte-order mark that an editor put in front of the first section
     // would hide it; it is set aside and written back.
     byteOrderMark_ = content.starts_with(kByteOrderMark);
@@ -158,15 +171,14 @@ bool ProfileFile::load()
     while (start < content.size()) {
         const auto end = content.find('\n', start);
         if (end == std::string::npos) {
-            lines_.push_back(content.substr(start));
+            lines_.emplace_back(content.substr(start));
             break;
         }
-        lines_.push_back(content.substr(start, end - start));
+        lines_.emplace_back(content.substr(start, end - start));
         start = end + 1;
     }
     // Keep the file's own line ending for lines we add.
     crlf_ = !lines_.empty() && !lines_.front().empty() && lines_.front().back() == '\r';
-    return true;
 }
 
 std::optional<std::size_t> ProfileFile::findKey(std::string_view section, std::string_view key) const
@@ -228,6 +240,8 @@ std::vector<std::string> ProfileFile::keys(std::string_view section) const
 
 bool ProfileFile::writeString(std::string_view section, std::string_view key, std::string_view value)
 {
+    if (file_.empty())
+        return false;
     unsaved_.push_back({std::string(section), oneLine(trimmed(key)), oneLine(value)});
     const FolderLock lock(file_.parent_path());
     // What other writers stored since we read the file stays.

@@ -29,6 +29,9 @@ namespace platform {
 class ProfileFile {
 public:
     explicit ProfileFile(std::filesystem::path file);
+    // The entries of text read elsewhere (a file that had to be opened with
+    // care); the object has no file: its writes fail and change nothing.
+    static ProfileFile fromText(std::string_view text);
 
     const std::filesystem::path &path() const { return file_; }
 
@@ -51,6 +54,7 @@ private:
     };
 
     bool load(); // false when the file is there but cannot be read
+    void takeText(std::string_view content);
     void apply(const Change &change);
     std::optional<std::size_t> findKey(std::string_view section, std::string_view key) const;
     bool save() const;

@@ -4,11 +4,13 @@
 #include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
-#include <memory>
+#include <deque>
+#include <string_view>
+#include <vector>
 
 #include "../DeviceResult.h"
 
@@ -24,10 +26,19 @@ long openat2Call(int folder, const char *path, int flags, unsigned long long res
     return ::syscall(SYS_openat2, folder, path, &how, sizeof how);
 }
 
-std::string realPathOf(const std::string &path)
+// As many links as the kernel follows in one lookup; more is a loop.
+constexpr int kMostLinks = 40;
+
+// The components of a path, empty ones and "." left out.
+void splitInto(std::string_view path, std::deque<std::string> &parts)
 {
-    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
-    return resolved ? std::string(resolved.get()) : std::string();
+    while (!path.empty()) {
+        const auto slash = path.find('/');
+        const std::string_view part = path.substr(0, slash);
+        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+        if (!part.empty() && part != ".")
+            parts.emplace_back(part);
+    }
 }
 
 int resultOf(int error)
@@ -74,8 +85,8 @@ bool toRelative(const char *devicePath, std::string &relative)
 
 } // namespace
 
-DeviceRoot::DeviceRoot(std::filesystem::path folder, Resolver resolver)
-    : folder_(std::move(folder)), resolver_(resolver)
+DeviceRoot::DeviceRoot(std::filesystem::path folder, Resolver resolver, BeforeLastStep beforeLastStep)
+    : folder_(std::move(folder)), resolver_(resolver), beforeLastStep_(std::move(beforeLastStep))
 {
 }
 
@@ -88,7 +99,7 @@ DeviceRoot::Resolver DeviceRoot::preferredResolver()
             return Resolver::Kernel;
         }
         // Absent from older kernels; some sandboxes also filter it out.
-        return Resolver::RealPath;
+        return Resolver::StepByStep;
     }();
     return preferred;
 }
@@ -113,7 +124,7 @@ int DeviceRoot::open(const char *devicePath, int flags, platform::FileDescriptor
     }
     flags |= O_CLOEXEC;
     return resolver_ == Resolver::Kernel ? openBeneath(root, relative, flags, fd)
-                                         : openByRealPath(root, relative, flags, fd);
+                                         : openStepByStep(root, relative, flags, fd);
 }
 
 int DeviceRoot::openBeneath(const platform::FileDescriptor &root, const std::string &relative, int flags,
@@ -129,24 +140,70 @@ int DeviceRoot::openBeneath(const platform::FileDescriptor &root, const std::str
     return kSuccess;
 }
 
-int DeviceRoot::openByRealPath(const platform::FileDescriptor &root, const std::string &relative, int flags,
+// Walks the path the way RESOLVE_BENEATH does: each component is opened
+// beside the folder opened before it and never through a link, so a folder
+// swapped for a link half-way cannot lead out. A link inside the root is
+// followed by walking its text the same way; an absolute one, or a ".."
+// above the root, is refused.
+int DeviceRoot::openStepByStep(const platform::FileDescriptor &root, const std::string &relative, int flags,
                                platform::FileDescriptor &fd) const
 {
-    // The real path of the folder just opened, whatever its name leads to now.
-    const std::string realFolder = realPathOf("/proc/self/fd/" + std::to_string(root.get()));
-    if (realFolder.empty())
-        return kIoError;
-    const std::string resolved = realPathOf(realFolder + "/" + relative);
-    if (resolved.empty())
-        return resultOf(errno);
-    if (resolved != realFolder && resolved.compare(0, realFolder.size() + 1, realFolder + "/") != 0)
-        return kAccessRefused;
-    // O_NOFOLLOW: a link swapped in after realpath is refused, not followed.
-    platform::FileDescriptor opened(::open(resolved.c_str(), flags | O_NOFOLLOW));
-    if (!opened.valid())
-        return resultOf(errno);
-    fd = std::move(opened);
-    return kSuccess;
+    std::deque<std::string> pending;
+    splitInto(relative, pending);
+    std::vector<platform::FileDescriptor> folders; // beneath root, innermost last
+    int linksFollowed = 0;
+    const auto current = [&] { return folders.empty() ? root.get() : folders.back().get(); };
+    for (;;) {
+        const std::string part = pending.empty() ? std::string(".") : std::move(pending.front());
+        if (!pending.empty())
+            pending.pop_front();
+        const bool last = pending.empty();
+        if (part == "..") {
+            if (folders.empty())
+                return kAccessRefused;
+            folders.pop_back();
+        }
+        // ".." was taken back to the folder before; the path may end there.
+        const char *name = part == ".." ? "." : part.c_str();
+        if (name[0] == '.' && name[1] == '\0' && !last)
+            continue;
+        if (last && beforeLastStep_)
+            beforeLastStep_();
+        const int stepFlags = last ? flags | O_NOFOLLOW : O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        platform::FileDescriptor opened;
+        do {
+            opened.reset(::openat(current(), name, stepFlags));
+        } while (!opened.valid() && errno == EINTR);
+        const int error = opened.valid() ? 0 : errno;
+        // O_PATH opens a link itself rather than refusing it.
+        struct stat status {};
+        const bool openedALink = opened.valid() && (stepFlags & O_PATH) != 0 &&
+                                 ::fstat(opened.get(), &status) == 0 && S_ISLNK(status.st_mode);
+        if (opened.valid() && !openedALink) {
+            if (last) {
+                fd = std::move(opened);
+                return kSuccess;
+            }
+            folders.push_back(std::move(opened));
+            continue;
+        }
+        // A link gives ELOOP, or ENOTDIR where a folder is asked for.
+        if (!openedALink && error != ELOOP && error != ENOTDIR)
+            return resultOf(error);
+        char target[PATH_MAX];
+        const ssize_t length = ::readlinkat(current(), name, target, sizeof target);
+        if (length < 0 || static_cast<std::size_t>(length) >= sizeof target)
+            return openedALink ? kIoError : resultOf(error);
+        if (length == 0)
+            return kNotFound;
+        if (target[0] == '/' || ++linksFollowed > kMostLinks)
+            return kAccessRefused;
+        std::deque<std::string> linked;
+        splitInto(std::string_view(target, static_cast<std::size_t>(length)), linked);
+        pending.insert(pending.begin(), linked.begin(), linked.end());
+        if (pending.empty())
+            pending.push_back(".");
+    }
 }
 
 } // namespace devicelib

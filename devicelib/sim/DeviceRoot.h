@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/FileDescriptor.h"
@@ -16,12 +17,19 @@ class DeviceRoot {
 public:
     enum class Resolver {
         Kernel,   // openat2 with RESOLVE_BENEATH: the kernel confines every step
-        RealPath, // realpath and a prefix check, for kernels without openat2
+        StepByStep, // one component at a time, each opened without following
+                    // links beside the folder opened before: kernels without openat2
     };
 
-    explicit DeviceRoot(std::filesystem::path folder, Resolver resolver = preferredResolver());
+    // Tests only: called by the StepByStep resolver once the folders on the
+    // way are open, before the last component, so that a test can change the
+    // files right then.
+    using BeforeLastStep = std::function<void()>;
 
-    // Kernel where the running kernel offers openat2, else RealPath.
+    explicit DeviceRoot(std::filesystem::path folder, Resolver resolver = preferredResolver(),
+                        BeforeLastStep beforeLastStep = {});
+
+    // Kernel where the running kernel offers openat2, else StepByStep.
     static Resolver preferredResolver();
 
     // Opens devicePath with flags (O_CLOEXEC is added). Returns a DeviceResult:
@@ -33,11 +41,12 @@ public:
 private:
     int openBeneath(const platform::FileDescriptor &root, const std::string &relative, int flags,
                     platform::FileDescriptor &fd) const;
-    int openByRealPath(const platform::FileDescriptor &root, const std::string &relative, int flags,
+    int openStepByStep(const platform::FileDescriptor &root, const std::string &relative, int flags,
                        platform::FileDescriptor &fd) const;
 
     std::filesystem::path folder_;
     Resolver resolver_;
+    BeforeLastStep beforeLastStep_;
 };
 
 } // namespace devicelib

@@ -1,9 +1,17 @@
 #include "SimDeviceSettings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
+#include "platform/FileDescriptor.h"
 #include "platform/ProfileFile.h"
 
 namespace devicelib {
@@ -12,6 +20,59 @@ namespace {
 
 constexpr const char *kSection = "Device";
 constexpr int kLongestDelayMs = 60000; // a typo must not stall a test run for hours
+// Far more than any settings file; a larger one is damaged, not taken in.
+constexpr std::size_t kLargestIniBytes = 64 * 1024;
+
+enum class ReadOutcome { Read, Missing, Damaged };
+
+// The text of iniFile, read so that no file can stall or swamp the watcher
+// that reads it: opened without blocking (a FIFO) and without following a
+// link, then checked to be a regular file, and read up to the cap only.
+ReadOutcome readIniText(const std::filesystem::path &iniFile, std::string &text, std::string &damage)
+{
+    platform::FileDescriptor fd(::open(iniFile.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid()) {
+        if (errno == ENOENT)
+            return ReadOutcome::Missing;
+        damage = errno == ELOOP ? "a link" : std::strerror(errno);
+        return ReadOutcome::Damaged;
+    }
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0) {
+        damage = std::strerror(errno);
+        return ReadOutcome::Damaged;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        damage = "not a regular file";
+        return ReadOutcome::Damaged;
+    }
+    const std::string tooLarge = "larger than " + std::to_string(kLargestIniBytes / 1024) + " KiB";
+    if (static_cast<std::uintmax_t>(status.st_size) > kLargestIniBytes) {
+        damage = tooLarge;
+        return ReadOutcome::Damaged;
+    }
+    // One byte more than the cap tells a file that grew since fstat.
+    text.resize(kLargestIniBytes + 1);
+    std::size_t filled = 0;
+    while (filled < text.size()) {
+        const ssize_t got = ::read(fd.get(), text.data() + filled, text.size() - filled);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            damage = std::strerror(errno);
+            return ReadOutcome::Damaged;
+        }
+        if (got == 0)
+            break;
+        filled += static_cast<std::size_t>(got);
+    }
+    if (filled > kLargestIniBytes) {
+        damage = tooLarge;
+        return ReadOutcome::Damaged;
+    }
+    text.resize(filled);
+    return ReadOutcome::Read;
+}
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b)
 {
@@ -63,9 +124,18 @@ const char *nameOf(SimDeviceSettings::Mode mode)
 
 } // namespace
 
-SimDeviceSettings SimDeviceSettings::read(const std::filesystem::path &iniFile)
+std::optional<SimDeviceSettings> SimDeviceSettings::read(const std::filesystem::path &iniFile, std::string *damage)
 {
-    const platform::ProfileFile file(iniFile);
+    std::string text;
+    std::string why;
+    const ReadOutcome outcome = readIniText(iniFile, text, why);
+    if (outcome == ReadOutcome::Damaged) {
+        if (damage != nullptr)
+            *damage = std::move(why);
+        return std::nullopt;
+    }
+    // A missing file reads as an empty one: the defaults.
+    const auto file = platform::ProfileFile::fromText(text);
     SimDeviceSettings settings;
     settings.model = valueOf(file, "Model");
     settings.paired = integerOf(file, "Paired", 1) != 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace devicelib {
@@ -20,7 +21,11 @@ struct SimDeviceSettings {
     int readDelayMs = 0;      // pause before each read, 0 to 60000
     int failAfterBytes = -1;  // reads of one open file fail after this many bytes; -1 never
 
-    static SimDeviceSettings read(const std::filesystem::path &iniFile);
+    // A missing file gives the defaults. Empty for a damaged device.ini: one
+    // that is no regular file (a FIFO, a folder, a link), larger than any
+    // settings file, or unreadable; *damage then says why.
+    static std::optional<SimDeviceSettings> read(const std::filesystem::path &iniFile,
+                                                 std::string *damage = nullptr);
     // The file's text; read() gives back the same settings.
     std::string iniText() const;
 };

@@ -1,5 +1,7 @@
 #include "SimSubscription.h"
 
+#include <cstdio>
+
 #include "../DeviceHandleTable.h"
 #include "../DeviceResult.h"
 #include "../SubscriptionSlot.h"
@@ -59,7 +61,15 @@ bool SimSubscription::watch(const std::filesystem::path &devicesFolder)
 
 void SimSubscription::deviceAppeared(const std::string &serial, const std::filesystem::path &folder)
 {
-    auto settings = SimDeviceSettings::read(folder / "device.ini");
+    std::string damage;
+    auto read = SimDeviceSettings::read(folder / "device.ini", &damage);
+    if (!read) {
+        // Left out until a sound device.ini replaces it, which is a replug.
+        std::fprintf(stderr, "corviskdevice: %s: device.ini is damaged (%s); the device is left out\n",
+                     serial.c_str(), damage.c_str());
+        return;
+    }
+    auto settings = std::move(*read);
     Attached entry;
     entry.mode = settings.mode;
     if (settings.mode == SimDeviceSettings::Mode::Normal) {

@@ -1,6 +1,7 @@
 #include "UsbFileConnection.h"
 
 #include <string>
+#include <utility>
 
 #include "../DeviceResult.h"
 #include "SigpipeGuard.h"
@@ -27,6 +28,13 @@ int toResult(afc_error_t error)
     }
 }
 
+// Errors of libimobiledevice itself, not answers of the device: the
+// connection is gone (closed by the device, or cut).
+bool connectionGone(afc_error_t error)
+{
+    return error == AFC_E_MUX_ERROR || error == AFC_E_NOT_ENOUGH_DATA;
+}
+
 void freeList(char **list)
 {
     if (list != nullptr)
@@ -46,7 +54,8 @@ afc_dictionary *toDictionary(char **list)
 } // namespace
 
 std::unique_ptr<UsbFileConnection> UsbFileConnection::open(std::shared_ptr<UsbDevice> device,
-                                                           lockdownd_service_descriptor_t service, int *result)
+                                                           lockdownd_service_descriptor_t service,
+                                                           std::string serviceName, int *result)
 {
     idevice_t native = device->nativeDevice();
     if (!device->attached() || native == nullptr) {
@@ -63,11 +72,13 @@ std::unique_ptr<UsbFileConnection> UsbFileConnection::open(std::shared_ptr<UsbDe
         return nullptr;
     }
     *result = kSuccess;
-    return std::unique_ptr<UsbFileConnection>(new UsbFileConnection(std::move(device), client));
+    return std::unique_ptr<UsbFileConnection>(
+        new UsbFileConnection(std::move(device), client, std::move(serviceName)));
 }
 
-UsbFileConnection::UsbFileConnection(std::shared_ptr<UsbDevice> device, afc_client_t client)
-    : device_(std::move(device)), client_(client)
+UsbFileConnection::UsbFileConnection(std::shared_ptr<UsbDevice> device, afc_client_t client,
+                                     std::string serviceName)
+    : device_(std::move(device)), client_(client), serviceName_(std::move(serviceName))
 {
 }
 
@@ -82,13 +93,50 @@ bool UsbFileConnection::usable() const
     return device_->attached();
 }
 
+template <typename Request>
+afc_error_t UsbFileConnection::withReopen(Request request)
+{
+    const afc_error_t error = request();
+    if (!connectionGone(error) || !usable() || !reopen())
+        return error;
+    return request();
+}
+
+// Called under a SigpipeGuard. The same steps as the connector's first open:
+// a lockdownd session that starts the service, then a connection to it.
+bool UsbFileConnection::reopen()
+{
+    lockdownd_service_descriptor_t service = nullptr;
+    if (device_->connect() != kSuccess || device_->startSession() != kSuccess ||
+        device_->startService(serviceName_.c_str(), &service) != kSuccess) {
+        logDeviceFailure(device_->udid(), "the iPad's file connection dropped", "could not reopen it");
+        return false;
+    }
+    afc_client_t client = nullptr;
+    const afc_error_t error = afc_client_new(device_->nativeDevice(), service, &client);
+    lockdownd_service_descriptor_free(service);
+    if (error != AFC_E_SUCCESS || client == nullptr) {
+        logDeviceFailure(device_->udid(), "the iPad's file connection dropped",
+                         "could not reopen it: AFC error " + std::to_string(error));
+        return false;
+    }
+    afc_client_free(client_);
+    client_ = client;
+    openFiles_.clear();
+    logDeviceFailure(device_->udid(), "the iPad's file connection dropped", "reopened it");
+    return true;
+}
+
 int UsbFileConnection::deviceInfo(afc_dictionary **info)
 {
     const SigpipeGuard guard;
     if (!usable())
         return kDeviceGone;
     char **list = nullptr;
-    const afc_error_t error = afc_get_device_info(client_, &list);
+    const afc_error_t error = withReopen([&] {
+        freeList(std::exchange(list, nullptr));
+        return afc_get_device_info(client_, &list);
+    });
     if (error != AFC_E_SUCCESS) {
         freeList(list);
         return toResult(error);
@@ -103,7 +151,10 @@ int UsbFileConnection::fileInfo(const char *path, afc_dictionary **info)
     if (!usable())
         return kDeviceGone;
     char **list = nullptr;
-    const afc_error_t error = afc_get_file_info(client_, path, &list);
+    const afc_error_t error = withReopen([&] {
+        freeList(std::exchange(list, nullptr));
+        return afc_get_file_info(client_, path, &list);
+    });
     if (error != AFC_E_SUCCESS || list == nullptr) {
         freeList(list);
         return error == AFC_E_SUCCESS ? kNotFound : toResult(error);
@@ -121,9 +172,10 @@ int UsbFileConnection::openFile(const char *path, std::uint64_t mode, afc_file_r
         return kDeviceGone;
     const SigpipeGuard guard;
     uint64_t handle = 0;
-    const afc_error_t error = afc_file_open(client_, path, AFC_FOPEN_RDONLY, &handle);
+    const afc_error_t error = withReopen([&] { return afc_file_open(client_, path, AFC_FOPEN_RDONLY, &handle); });
     if (error != AFC_E_SUCCESS)
         return toResult(error);
+    openFiles_.insert(handle);
     *ref = handle;
     return kSuccess;
 }
@@ -133,6 +185,10 @@ int UsbFileConnection::read(afc_file_ref ref, void *buffer, std::uint32_t *lengt
     const SigpipeGuard guard;
     if (!usable())
         return kDeviceGone;
+    // A file of a connection that dropped: its handle may name another file
+    // on the new one.
+    if (openFiles_.count(ref) == 0)
+        return kIoError;
     uint32_t bytesRead = 0;
     // The end of a file is a read of 0 bytes. AFC_E_END_OF_DATA is what newer
     // libimobiledevice reports for a packet cut short: an error like any other.
@@ -150,6 +206,8 @@ int UsbFileConnection::read(afc_file_ref ref, void *buffer, std::uint32_t *lengt
 int UsbFileConnection::close(afc_file_ref ref)
 {
     // Closed even after a detach, where it fails quietly, to release our side.
+    if (openFiles_.erase(ref) == 0)
+        return kSuccess; // went with a connection that dropped
     const SigpipeGuard guard;
     return toResult(afc_file_close(client_, ref));
 }

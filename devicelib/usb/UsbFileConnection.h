@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <string>
 
 #include <libimobiledevice/afc.h>
 
@@ -16,12 +18,18 @@ class UsbDevice;
 // Owned by the caller of AFCConnectionOpen; used by one thread at a time.
 // Keeps its device alive, so it stays safe to use after the subscription that
 // reported the device ended (its operations then fail once the device is gone).
+//
+// An iPad closes the service after a few idle minutes while it stays
+// attached: device info, file info and file open then start the service
+// anew, once, and ask again. Files opened before cannot be read on the new
+// connection; their reads fail.
 class UsbFileConnection {
 public:
-    // Opens a connection on a started service; service stays the caller's.
-    // Null with *result set when it cannot be opened.
+    // Opens a connection on service, a started serviceName; service stays the
+    // caller's. Null with *result set when it cannot be opened.
     static std::unique_ptr<UsbFileConnection> open(std::shared_ptr<UsbDevice> device,
-                                                   lockdownd_service_descriptor_t service, int *result);
+                                                   lockdownd_service_descriptor_t service,
+                                                   std::string serviceName, int *result);
     ~UsbFileConnection();
     UsbFileConnection(const UsbFileConnection &) = delete;
     UsbFileConnection &operator=(const UsbFileConnection &) = delete;
@@ -33,11 +41,18 @@ public:
     int close(afc_file_ref ref);
 
 private:
-    UsbFileConnection(std::shared_ptr<UsbDevice> device, afc_client_t client);
+    UsbFileConnection(std::shared_ptr<UsbDevice> device, afc_client_t client, std::string serviceName);
     bool usable() const;
+    // Runs request (an afc_error_t of client_); when the connection turns out
+    // to be gone, opens a new one and runs it once more.
+    template <typename Request>
+    afc_error_t withReopen(Request request);
+    bool reopen();
 
     std::shared_ptr<UsbDevice> device_; // declared first: outlives client_
     afc_client_t client_;
+    const std::string serviceName_;
+    std::set<afc_file_ref> openFiles_; // on client_; those of a dropped one are gone
 };
 
 } // namespace devicelib

@@ -1,5 +1,7 @@
 #include <sys/stat.h>
 
+#include <string>
+
 #include "../DeviceResult.h"
 #include "../ServiceHandleTable.h"
 #include "BuildOperations.h"
@@ -10,11 +12,12 @@ namespace {
 
 // A started service waiting for openConnection; owns its descriptor.
 struct StartedService {
-    StartedService(std::shared_ptr<UsbDevice> device, lockdownd_service_descriptor_t descriptor)
-        : device(std::move(device)), descriptor(descriptor, &lockdownd_service_descriptor_free)
+    StartedService(std::shared_ptr<UsbDevice> device, std::string name, lockdownd_service_descriptor_t descriptor)
+        : device(std::move(device)), name(std::move(name)), descriptor(descriptor, &lockdownd_service_descriptor_free)
     {
     }
     std::shared_ptr<UsbDevice> device;
+    std::string name; // to start it again when its connection drops
     std::unique_ptr<lockdownd_service_descriptor, decltype(&lockdownd_service_descriptor_free)> descriptor;
 };
 
@@ -37,7 +40,7 @@ int startService(am_device &device, const char *name, std::uint32_t *handle)
     lockdownd_service_descriptor_t descriptor = nullptr;
     if (const int result = device.device->startService(name, &descriptor); result != kSuccess)
         return result;
-    *handle = startedServices().add(StartedService(device.device, descriptor));
+    *handle = startedServices().add(StartedService(device.device, name, descriptor));
     return kSuccess;
 }
 
@@ -47,7 +50,7 @@ int openConnection(std::uint32_t handle, afc_connection **connection)
     if (!service)
         return kInvalidArgument;
     int result = kSuccess;
-    auto files = UsbFileConnection::open(service->device, service->descriptor.get(), &result);
+    auto files = UsbFileConnection::open(service->device, service->descriptor.get(), service->name, &result);
     if (!files)
         return result;
     *connection = new afc_connection(std::move(files));

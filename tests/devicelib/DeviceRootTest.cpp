@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 
+#include <unistd.h>
+
 #include <fstream>
 
 #include "DeviceResult.h"
@@ -33,6 +35,8 @@ const PathCase kPaths[] = {
     {"/up", devicelib::kAccessRefused},                     // link to ../device.ini
     {"/absolute", devicelib::kAccessRefused},               // link to /etc/passwd
     {"/system/passwd", devicelib::kAccessRefused},          // link to /etc
+    {"/Music/again", devicelib::kSuccess},                  // link to ../Music/song.mp3
+    {"/loop", devicelib::kAccessRefused},                   // link to itself
 };
 
 } // namespace
@@ -51,6 +55,8 @@ protected:
         std::filesystem::create_symlink("../device.ini", folder / "root/up");
         std::filesystem::create_symlink("/etc/passwd", folder / "root/absolute");
         std::filesystem::create_directory_symlink("/etc", folder / "root/system");
+        std::filesystem::create_symlink("../Music/song.mp3", folder / "root/Music/again");
+        std::filesystem::create_symlink("loop", folder / "root/loop");
     }
 
     testsupport::TempFolder folder;
@@ -91,8 +97,41 @@ TEST_P(DeviceRootTest, RootThatIsALinkIsRefused)
     }
 }
 
+// A device that swaps a folder on the way for a link out of its root while a
+// copy opens a file in it (here: between the fallback's steps) must not hand
+// out the file the link leads to.
+TEST_P(DeviceRootTest, FolderSwappedForALinkDuringAnOpenIsNotFollowed)
+{
+    if (GetParam() == DeviceRoot::Resolver::Kernel)
+        GTEST_SKIP() << "the kernel resolves in one step";
+    std::filesystem::create_directories(folder / "root/Music/Album");
+    std::ofstream(folder / "root/Music/Album/song.mp3") << "song";
+    std::filesystem::create_directories(folder / "outside/Album");
+    std::ofstream(folder / "outside/song.mp3") << "outside";
+    std::ofstream(folder / "outside/Album/song.mp3") << "outside";
+
+    for (const char *swapped : {"Music", "Music/Album"}) {
+        const auto victim = folder / "root" / swapped;
+        const auto outside = folder / "outside" / std::filesystem::path(swapped).filename();
+        const auto path = std::string("/") + swapped + "/song.mp3";
+        const DeviceRoot root(folder / "root", GetParam(), [&] {
+            std::filesystem::rename(victim, victim.string() + ".old");
+            std::filesystem::create_directory_symlink(outside, victim);
+        });
+        platform::FileDescriptor fd;
+        const int result = root.open(path.c_str(), O_RDONLY, fd);
+        char content[16] = {};
+        if (fd.valid())
+            (void)!::read(fd.get(), content, sizeof content - 1);
+        EXPECT_NE(std::string(content), "outside") << path;
+        EXPECT_TRUE(result == devicelib::kSuccess || result == devicelib::kAccessRefused) << path << ": " << result;
+        std::filesystem::remove(victim);
+        std::filesystem::rename(victim.string() + ".old", victim);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Resolvers, DeviceRootTest,
-                         ::testing::Values(DeviceRoot::Resolver::Kernel, DeviceRoot::Resolver::RealPath),
+                         ::testing::Values(DeviceRoot::Resolver::Kernel, DeviceRoot::Resolver::StepByStep),
                          [](const auto &info) {
-                             return info.param == DeviceRoot::Resolver::Kernel ? "Kernel" : "RealPath";
+                             return info.param == DeviceRoot::Resolver::Kernel ? "Kernel" : "StepByStep";
                          });

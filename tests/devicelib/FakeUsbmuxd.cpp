@@ -138,12 +138,12 @@ bool FakeUsbmuxd::acceptListener(std::chrono::seconds timeout)
 
 void FakeUsbmuxd::attach(std::uint32_t deviceId, const std::string &udid, bool overUsb)
 {
-    addAttached(deviceId, Attached{udid, overUsb, nullptr, {}});
+    addAttached(deviceId, Attached{udid, overUsb, nullptr, {}, {}});
 }
 
 void FakeUsbmuxd::attach(FakeUsbmuxdDevice &device)
 {
-    addAttached(device.id, Attached{device.udid, true, &device, {}});
+    addAttached(device.id, Attached{device.udid, true, &device, {}, {}});
 }
 
 void FakeUsbmuxd::addAttached(std::uint32_t deviceId, Attached attached)
@@ -178,6 +178,15 @@ void FakeUsbmuxd::detach(std::uint32_t deviceId, bool closeConnections)
     plist_t message = messageOfType("Detached");
     plist_dict_set_item(message, "DeviceID", plist_new_uint(deviceId));
     sendEvent(message);
+}
+
+void FakeUsbmuxd::dropFileConnections(std::uint32_t deviceId)
+{
+    std::lock_guard lock(mutex_);
+    if (auto found = attached_.find(deviceId); found != attached_.end()) {
+        for (int connection : found->second.fileConnections)
+            ::shutdown(connection, SHUT_RDWR);
+    }
 }
 
 void FakeUsbmuxd::sendEvent(plist_t message)
@@ -264,6 +273,8 @@ void FakeUsbmuxd::serveDevicePort(int fd, std::uint32_t tag, std::uint32_t devic
             (port == kLockdownPort || port == kFileServicePort)) {
             device = found->second.device;
             found->second.connections.insert(fd);
+            if (port == kFileServicePort)
+                found->second.fileConnections.insert(fd);
         }
     }
     if (!sendMessage(fd, result(device != nullptr ? kResultOk : kResultConnectionRefused), tag) ||
@@ -274,8 +285,10 @@ void FakeUsbmuxd::serveDevicePort(int fd, std::uint32_t tag, std::uint32_t devic
     else
         serveFakeAfc(fd, *device);
     std::lock_guard lock(mutex_);
-    if (auto found = attached_.find(deviceId); found != attached_.end())
+    if (auto found = attached_.find(deviceId); found != attached_.end()) {
         found->second.connections.erase(fd);
+        found->second.fileConnections.erase(fd);
+    }
 }
 
 plist_t FakeUsbmuxd::attachedMessage(std::uint32_t deviceId, const Attached &attached)

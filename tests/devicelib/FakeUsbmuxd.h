@@ -44,6 +44,9 @@ public:
     // to it; with closeConnections false they stay open, as for a packet
     // still under way when the cable went.
     void detach(std::uint32_t deviceId, bool closeConnections = true);
+    // Closes the device's connections to its media file service, as an iPad
+    // does after a few idle minutes; it stays attached and lockdownd answers.
+    void dropFileConnections(std::uint32_t deviceId);
 
 private:
     struct Attached {
@@ -51,6 +54,7 @@ private:
         bool overUsb = true;
         FakeUsbmuxdDevice *device = nullptr;
         std::set<int> connections;
+        std::set<int> fileConnections; // also in connections
     };
 
     void acceptClients();

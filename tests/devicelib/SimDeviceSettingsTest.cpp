@@ -1,7 +1,14 @@
 // device.ini: what a simulated device is like.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <fstream>
+#include <functional>
+#include <future>
 
 #include "SimDeviceSettings.h"
 #include "support/TempFolder.h"
@@ -42,6 +49,31 @@ struct IniCase {
     SimDeviceSettings expected;
 };
 
+// A device.ini that no writer of settings makes, as a device or a test may
+// leave it: each is made at the given path.
+struct DamageCase {
+    const char *name;
+    std::function<void(const std::filesystem::path &ini)> make;
+};
+
+const DamageCase kDamage[] = {
+    {"Fifo", [](const auto &ini) { ASSERT_EQ(::mkfifo(ini.c_str(), 0600), 0); }},
+    {"Folder", [](const auto &ini) { std::filesystem::create_directory(ini); }},
+    {"LinkToASoundFile",
+     [](const auto &ini) {
+         std::ofstream(ini.string() + ".real") << "[Device]\nModel=iPad8,1\n";
+         std::filesystem::create_symlink(ini.filename().string() + ".real", ini);
+     }},
+    // Sparse: taking it in whole would cost a quarter of a gigabyte.
+    {"Huge",
+     [](const auto &ini) {
+         std::ofstream(ini) << "[Device]\nModel=iPad8,1\n";
+         ASSERT_EQ(::truncate(ini.c_str(), 256LL * 1024 * 1024), 0);
+     }},
+    {"JustTooLong",
+     [](const auto &ini) { std::ofstream(ini) << "[Device]\nModel=iPad8,1\n" << std::string(64 * 1024, ';'); }},
+};
+
 } // namespace
 
 class SimDeviceSettingsTest : public ::testing::Test {
@@ -49,7 +81,7 @@ protected:
     SimDeviceSettings read(const std::string &text)
     {
         std::ofstream(folder / "device.ini") << text;
-        return SimDeviceSettings::read(folder / "device.ini");
+        return SimDeviceSettings::read(folder / "device.ini").value();
     }
 
     testsupport::TempFolder folder;
@@ -82,7 +114,7 @@ TEST_F(SimDeviceSettingsTest, ReadsValuesAndFallsBackToDefaults)
 
 TEST_F(SimDeviceSettingsTest, MissingFileGivesDefaults)
 {
-    expectSame(SimDeviceSettings::read(folder / "absent.ini"), SimDeviceSettings{}, "absent");
+    expectSame(SimDeviceSettings::read(folder / "absent.ini").value(), SimDeviceSettings{}, "absent");
 }
 
 TEST_F(SimDeviceSettingsTest, WrittenTextReadsBackTheSame)
@@ -91,4 +123,33 @@ TEST_F(SimDeviceSettingsTest, WrittenTextReadsBackTheSame)
                                        settingsOf("iPad8,1", true, false, true, Mode::Recovery, 0, -1),
                                        settingsOf("iPad6,11", true, true, true, Mode::Normal, 60000, 0)})
         expectSame(read(s.iniText()), s, s.iniText());
+}
+
+// The reader runs on the thread that watches the devices: a device.ini it
+// would block on or take in whole must give a defined answer at once.
+TEST_F(SimDeviceSettingsTest, DamagedFileIsReportedNotBlockedOnOrTakenInWhole)
+{
+    for (const DamageCase &c : kDamage) {
+        const auto ini = folder / (std::string(c.name) + ".ini");
+        c.make(ini);
+        std::string damage;
+        auto reading = std::async(std::launch::async, [&] { return SimDeviceSettings::read(ini, &damage); });
+        if (reading.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            // A writer that comes and goes ends a read blocked on a FIFO, so
+            // that the test itself ends.
+            ADD_FAILURE() << c.name << ": the read blocks";
+            const int writer = ::open(ini.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0)
+                ::close(writer);
+        }
+        EXPECT_FALSE(reading.get().has_value()) << c.name;
+        EXPECT_FALSE(damage.empty()) << c.name;
+    }
+}
+
+TEST_F(SimDeviceSettingsTest, FileOfTheLargestSizeTakenIsRead)
+{
+    const std::string text = "[Device]\nModel=iPad8,1\n";
+    const auto settings = read(text + std::string(64 * 1024 - text.size(), ';'));
+    EXPECT_EQ(settings.model, "iPad8,1");
 }

@@ -1,6 +1,7 @@
 // Attach and detach notifications of the simulated device library.
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <thread>
@@ -111,6 +112,21 @@ TEST_F(SimSubscriptionTest, ReplacedDeviceIniIsAReplug)
     am_device *after = recorder.nextAttach();
     ASSERT_NE(after, nullptr);
     EXPECT_EQ(modelOf(after), "iPad8,1");
+}
+
+// A device.ini far larger than any settings file is damaged: its device is
+// left out until a sound one replaces it.
+TEST_F(SimSubscriptionTest, DamagedDeviceIniLeavesTheDeviceOutUntilReplaced)
+{
+    subscribe();
+    const auto folder = writer.deviceFolder("damaged");
+    std::filesystem::create_directories(folder / "root");
+    std::ofstream(folder / "device.ini.new") << "[Device]\nModel=Damaged\n" << std::string(1024 * 1024, ';');
+    std::filesystem::rename(folder / "device.ini.new", folder / "device.ini");
+    ASSERT_TRUE(writer.plugIn("damaged", withModel("iPad8,1")));
+    am_device *device = recorder.nextAttach();
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(modelOf(device), "iPad8,1");
 }
 
 struct RestoreCase {

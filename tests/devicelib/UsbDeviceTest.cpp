@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "DeviceLibrary.h"
@@ -180,6 +181,60 @@ TEST_F(UsbDeviceTest, ReadThatEndsAfterTheDeviceWentIsAFailedRead)
         return FakeUsbmuxdDevice::ReadAnswer::Garbage;
     };
     EXPECT_NE(secondReadOfTheSong(), 0);
+}
+
+// An iPad closes its file service after a few idle minutes and stays
+// attached: the next file info or file open reopens the service, says so on
+// stderr, and is answered as if nothing had happened.
+TEST_F(UsbDeviceTest, DroppedFileConnectionIsReopenedByTheNextRequest)
+{
+    afc_connection *connection = attachAndOpenFileService();
+    ASSERT_NE(connection, nullptr);
+    const std::function<bool()> requests[] = {
+        [&] {
+            afc_dictionary *info = nullptr;
+            if (library.AFCFileInfoOpen(connection, kSongPath, &info) != 0)
+                return false;
+            library.AFCKeyValueClose(info);
+            return true;
+        },
+        [&] {
+            std::string content;
+            return readFile(connection, kSongPath, content) && content == iPad.files[kSongPath];
+        },
+    };
+    int round = 0;
+    for (const auto &request : requests) {
+        usbmuxd.dropFileConnections(iPad.id);
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(request()) << "request " << round;
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("reopened"), std::string::npos) << "request " << round << ": " << said;
+        ++round;
+    }
+    library.AFCConnectionClose(connection);
+}
+
+// A read on a file of the connection that dropped cannot go on where it was:
+// that copy fails, and the next one works.
+TEST_F(UsbDeviceTest, ReadCutByADroppedFileConnectionFailsAndTheNextCopyWorks)
+{
+    afc_connection *connection = attachAndOpenFileService();
+    afc_file_ref file = 0;
+    ASSERT_NE(connection, nullptr);
+    ASSERT_EQ(library.AFCFileRefOpen(connection, kSongPath, AFC_FILE_MODE_READ, &file), 0);
+    std::string chunk(kChunkBytes, '\0');
+    std::uint32_t length = kChunkBytes;
+    EXPECT_EQ(library.AFCFileRefRead(connection, file, chunk.data(), &length), 0);
+    usbmuxd.dropFileConnections(iPad.id);
+    length = kChunkBytes;
+    EXPECT_NE(library.AFCFileRefRead(connection, file, chunk.data(), &length), 0);
+    library.AFCFileRefClose(connection, file);
+
+    std::string content;
+    EXPECT_TRUE(readFile(connection, kSongPath, content));
+    EXPECT_TRUE(content == iPad.files[kSongPath]) << content.size() << " bytes read";
+    library.AFCConnectionClose(connection);
 }
 
 // usbmuxd closes a device's connections when it is unplugged; ending the
