@@ -1,6 +1,10 @@
 #include <QAction>
 #include <QCoreApplication>
+#include <QTest>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -20,6 +24,7 @@
 #include "controls/TsPanel.h"
 #include "core/TMessageThread.h"
 #include "platform/LocalText.h"
+#include "platform/ProfileFile.h"
 #include "support/FileBytes.h"
 #include "support/QtLoop.h"
 #include "support/SimulatedIPad.h"
@@ -113,6 +118,31 @@ protected:
     }
 
     QString reportCell(int column, int row) const { return form->FormReport->Reporter->Cell(column, row); }
+    // The report's path column, top to bottom.
+    QStringList reportPaths() const
+    {
+        QStringList paths;
+        for (int row = 1; row < form->FormReport->Reporter->RowCount(); ++row)
+            paths << reportCell(1, row);
+        return paths;
+    }
+    // Every entry of the error log, in file order.
+    std::vector<std::string> logEntries() const
+    {
+        const platform::ProfileFile log(programFolder / "apcesp.cnt");
+        std::vector<std::string> entries;
+        for (const std::string &key : log.keys("Error Log"))
+            entries.push_back(log.readString("Error Log", key, ""));
+        return entries;
+    }
+    std::vector<std::string> outFiles() const
+    {
+        std::vector<std::string> names;
+        for (const auto &entry : fs::directory_iterator(outFolder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
     std::string out(const std::string &name) const { return (outFolder / name).string(); }
     QString status() const { return form->Notifier->Caption(); }
     bool outFolderEmpty() const { return fs::is_empty(outFolder); }
@@ -227,6 +257,86 @@ TEST_F(CopyOutTest, UnpluggedDuringTheThirdOfFiveSongsTheReportIsShownOnce)
     EXPECT_EQ(reportCell(1, 2).toStdString(), out("Song 2.mp3"));
     for (int row = 3; row <= 5; ++row)
         EXPECT_EQ(reportCell(1, row), "Lost iPad Connection.");
+}
+
+// A Copy right after a Stop must not start a run that would take the stopped
+// run's late confirmation for its own: Copy waits until the connector has
+// confirmed the Stop, and every song is then copied once.
+TEST_F(CopyOutTest, CopyRightAfterStopWaitsForTheStopToBeConfirmed)
+{
+    open({{"One", testsupport::patternBytes(3 << 20, 1)},
+          {"Two", testsupport::patternBytes(100, 2)},
+          {"Three", testsupport::patternBytes(100, 3)}},
+         300);
+    mark({0, 1, 2});
+    clickCopy();
+    ASSERT_TRUE(waitFor([&] { return testsupport::beingWritten(out("One.mp3")); }));
+    DialogHooks::setNextAnswer(QMessageBox::Yes);
+    QTest::mouseClick(form->ButtonCopy, Qt::LeftButton); // it reads "Stop"
+    ASSERT_TRUE(form->CopyRun.StopPending()); // the slow read holds the connector's "3" back
+
+    // Copy at once, by the button and by the menu: nothing starts.
+    EXPECT_FALSE(form->ButtonCopy->isEnabled());
+    QTest::mouseClick(form->ButtonCopy, Qt::LeftButton);
+    form->CopyoutSongClick();
+    EXPECT_EQ(DialogHooks::shownMessages(), (QStringList{"Select Directory...", "Stop copy file?"}));
+    EXPECT_EQ(status(), "Stopping the copy...");
+
+    ASSERT_TRUE(waitFor([&] { return form->FormReport->Showings() == 1; }));
+    EXPECT_EQ(status(), "Copy Terminated");
+    EXPECT_EQ(reportPaths(), QStringList(3, "Copy Terminated"));
+    EXPECT_TRUE(form->ButtonCopy->isEnabled());
+    EXPECT_TRUE(outFolderEmpty());
+
+    // Now Copy copies, each song once.
+    mark({0, 1, 2});
+    DialogHooks::setNextFileName(QString::fromStdString(out("any name.mp3")));
+    QTest::mouseClick(form->ButtonCopy, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return form->FormReport->Showings() == 2; }));
+    EXPECT_EQ(status(), "Copy Finished");
+    EXPECT_EQ(reportPaths(), (QStringList{QString::fromStdString(out("One.mp3")), QString::fromStdString(out("Two.mp3")),
+                                          QString::fromStdString(out("Three.mp3"))}));
+    EXPECT_EQ(outFiles(), (std::vector<std::string>{"One.mp3", "Three.mp3", "Two.mp3"}));
+}
+
+// "Finished" counts what finished, and the log says why the rest did not.
+TEST_F(CopyOutTest, RunWithFailuresSaysSoInTheStatusAndLogsEachReason)
+{
+    open({{"One", testsupport::patternBytes(100, 1)}, {"Gone", ""}, {"Three", testsupport::patternBytes(100, 3)}});
+    mark({0, 1, 2});
+    clickCopy();
+    ASSERT_TRUE(waitFor([&] { return form->FormReport->Showings() == 1; }));
+
+    EXPECT_EQ(status(), "Copy Finished: 2 of 3 copied, 1 failed");
+    EXPECT_EQ(reportCell(1, 2), "Copy Failed");
+    const std::vector<std::string> log = logEntries();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log.front(), "RunEnded:1 of 3 songs not copied: Gone (the file on the iPad is empty)");
+}
+
+// A folder that cannot be written is said once, before the run, instead of
+// every song failing for it.
+TEST_F(CopyOutTest, FolderThatCannotBeWrittenIsSaidBeforeTheRun)
+{
+    open({{"One", testsupport::patternBytes(100, 1)}, {"Two", testsupport::patternBytes(100, 2)}});
+    std::vector<std::pair<fs::path, std::string>> folders = {{outFolder / "gone", "No such file or directory"}};
+    // Permissions bind everyone but the superuser.
+    if (::geteuid() != 0) {
+        fs::create_directories(outFolder / "locked");
+        fs::permissions(outFolder / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+        folders.emplace_back(outFolder / "locked", "Permission denied");
+    }
+    for (const auto &[folder, reason] : folders) {
+        SCOPED_TRACE(folder);
+        mark({0, 1});
+        DialogHooks::setNextFileName(QString::fromStdString((folder / "One.mp3").string()));
+        form->ButtonCopyClick();
+        EXPECT_EQ(DialogHooks::shownMessages().back().toStdString(),
+                  "Cannot copy into " + folder.string() + ": " + reason);
+        EXPECT_FALSE(form->CopyInProgress());
+        EXPECT_EQ(form->ButtonCopy->Caption(), "Copy");
+        EXPECT_EQ(form->FormReport->Showings(), 0);
+    }
 }
 
 } // namespace

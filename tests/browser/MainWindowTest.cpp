@@ -7,6 +7,9 @@
 #include <QCoreApplication>
 #include <QWindow>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <future>
 
 #include "MessageTestSupport.h"
@@ -66,6 +69,53 @@ TEST_F(DeviceAttach, AMissingDatabaseCopyEmptiesTheLibraryInsteadOfShowingTheLas
     plugIn("ipad-2", {}); // no database on it: the fetch fails
     ASSERT_TRUE(waitUntil([&] { return window.LibraryLoaded; }));
     EXPECT_EQ(window.iPad->GetSongCount(), 0);
+}
+
+// An empty library and one that cannot be read are told apart: the status
+// line says which, and the log why.
+TEST_F(DeviceAttach, ALibraryThatCannotBeReadIsSaidNotShownAsEmpty)
+{
+    TFormMain &window = openWindow();
+    struct Case {
+        const char *serial;
+        std::function<void(const std::filesystem::path &database)> damage;
+        const char *logged; // the start of the log entry
+    };
+    const Case cases[] = {
+        {"refused by the connector",
+         [](const std::filesystem::path &database) { std::filesystem::create_symlink("/etc/passwd", database); },
+         "LibraryUnreadable:/iTunes_Control/iTunes/iTunesDB: "},
+        {"refused by the loader",
+         [](const std::filesystem::path &database) {
+             // A compressed database whose remainder does not inflate.
+             std::string bytes = "mhbd";
+             bytes += std::string("\x20\0\0\0", 4) + std::string(24, '\0') + "not deflate data";
+             std::ofstream(database.parent_path() / "iTunesCDB", std::ios::binary) << bytes;
+         },
+         "LoadCompressedDatabase:"},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.serial);
+        plugIn("ipad-1", songs(5));
+        ASSERT_TRUE(waitUntil([&] { return window.LibraryLoaded && window.iPad->GetSongCount() == 5; }));
+        unplug("ipad-1");
+        ASSERT_TRUE(waitUntil([&] { return !window.LibraryLoaded; }));
+
+        const std::filesystem::path database = writer.rootFolder(test.serial) / "iTunes_Control/iTunes/iTunesDB";
+        std::filesystem::create_directories(database.parent_path());
+        test.damage(database);
+        ASSERT_TRUE(writer.plugIn(test.serial, testsupport::iPadSettings(0)));
+        ASSERT_TRUE(waitUntil([&] { return window.Notifier->Caption() == "The iPad's library could not be read."; }))
+            << window.Notifier->Caption().toStdString();
+        EXPECT_EQ(window.iPad->GetSongCount(), 0);
+        const platform::ProfileFile log(programFolder / "apcesp.cnt");
+        const std::vector<std::string> keys = log.keys("Error Log");
+        ASSERT_FALSE(keys.empty());
+        EXPECT_TRUE(log.readString("Error Log", keys.back(), "").starts_with(test.logged))
+            << log.readString("Error Log", keys.back(), "");
+        unplug(test.serial);
+        ASSERT_TRUE(waitUntil([&] { return !window.LibraryLoaded; }));
+    }
 }
 
 using OutsideMessages = MainWindowFixture;

@@ -278,6 +278,33 @@ TEST_F(CopyRunTest, DeviceLostDuringTheThirdOfFiveSongsEndsTheRunOnceFromThatSon
     EXPECT_EQ(outFiles(), (std::vector<std::string>{"Song 1.mp3", "Song 2.mp3"}));
 }
 
+// Only the copies that the loss of the iPad cut off are "Lost": a song that
+// failed for a reason of its own (not on the iPad) keeps its failure.
+TEST_F(CopyRunTest, DeviceLostRightAfterASongThatIsNotThereLeavesThatSongFailed)
+{
+    const std::vector<Song> songs = {{"One", song(1) + ".mp3", testsupport::patternBytes(1000, 1)},
+                                     {"Gone", song(2) + ".mp3", ""},
+                                     {"Three", song(3) + ".mp3", testsupport::patternBytes(3 << 20, 3)},
+                                     {"Four", song(4) + ".mp3", testsupport::patternBytes(1000, 4)}};
+    attach(songs, 100);
+    queue(songs);
+    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(pumpUntil([&] { return testsupport::beingWritten(out("Three.mp3")); }));
+    ASSERT_TRUE(writer.unplug(kSerial));
+    ASSERT_TRUE(pumpUntil([this] { return !host.ends.empty(); }));
+    settle();
+
+    const std::string lost(core::kLostConnectionText);
+    EXPECT_EQ(host.ends, std::vector{TCopyRunEnd::Lost});
+    EXPECT_EQ(host.reportPaths,
+              (std::vector<std::string>{out("One.mp3"), std::string(core::kCopyFailedText), lost, lost}));
+    // Each entry told once, in order, with the outcome the report shows.
+    EXPECT_EQ(host.answered, (std::vector<std::pair<int, TCopyOutcome>>{{0, TCopyOutcome::Copied},
+                                                                         {1, TCopyOutcome::Failed},
+                                                                         {2, TCopyOutcome::Lost},
+                                                                         {3, TCopyOutcome::Lost}}));
+}
+
 // A Stop whose terminate reaches the connector while it answers the last
 // song stays pending there; the next run must not be stopped by it.
 TEST_F(CopyRunTest, StopThatCameTooLateForTheLastSongDoesNotStopTheNextRun)

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -321,6 +322,48 @@ TEST_F(CorviskCopyTest, UnpluggedMidRunReportsTheRestLost)
     EXPECT_EQ(outcome.out,
               "One\tLost iPad Connection.\nTwo\tLost iPad Connection.\nThree\tLost iPad Connection.\n");
     EXPECT_NE(outcome.err.find("Lost iPad Connection: 0 of 3 songs copied."), std::string::npos) << outcome.err;
+}
+
+// A song missing on the iPad failed for a reason of its own; only the songs
+// the loss cut off are lost, and the progress says what the report says.
+TEST_F(CorviskCopyTest, SongNotOnTheIPadThenALossEachKeepOwnOutcomeInProgressAndReport)
+{
+    plugIn({{1000, "One", "", testsupport::patternBytes(100, 1)},
+            {1001, "Two", "", testsupport::patternBytes(8 << 20, 2)},
+            {1002, "Three", "", testsupport::patternBytes(100, 3)}},
+           {}, 150);
+    fs::remove(writer.rootFolder(kSerial) / "iTunes_Control/Music/F00/S0.mp3");
+    start({out()});
+    ASSERT_TRUE(waitForCopyInto(out("Two.mp3")));
+    ASSERT_TRUE(writer.unplug(kSerial));
+    const Outcome outcome = finish();
+
+    EXPECT_EQ(outcome.status, 1) << outcome.err;
+    EXPECT_EQ(outcome.out, "One\tCopy Failed\nTwo\tLost iPad Connection.\nThree\tLost iPad Connection.\n");
+    const std::vector<std::string> err = Lines(outcome.err);
+    for (const char *line : {"[1/3] One: Copy Failed", "[2/3] Two: Lost iPad Connection.",
+                             "[3/3] Three: Lost iPad Connection.", "corvisk-copy: One: the file is not on the iPad",
+                             "Lost iPad Connection: 0 of 3 songs copied, 1 failed."})
+        EXPECT_NE(std::find(err.begin(), err.end(), line), err.end()) << line << "\n" << outcome.err;
+}
+
+// A database that the connector refuses (here a link out of the iPad) is no
+// empty library: nothing is copied and the reason is said.
+TEST_F(CorviskCopyTest, LibraryTheConnectorRefusesEndsWithStatus3AndTheReason)
+{
+    ASSERT_TRUE(writer.writeFile(kSerial, "/iTunes_Control/Music/F00/S0.mp3", "song"));
+    const fs::path database = writer.rootFolder(kSerial) / "iTunes_Control/iTunes/iTunesDB";
+    fs::create_directories(database.parent_path());
+    fs::create_symlink("/etc/passwd", database);
+    ASSERT_TRUE(writer.plugIn(kSerial, testsupport::iPadSettings(0)));
+    const Outcome outcome = run({out()});
+
+    EXPECT_EQ(outcome.status, 3) << outcome.err;
+    EXPECT_NE(outcome.err.find("the iPad's music library cannot be read: /iTunes_Control/iTunes/iTunesDB: "),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_FALSE(fs::exists(outFolder) && !fs::is_empty(outFolder));
 }
 
 TEST_F(CorviskCopyTest, InterruptDuringASlowCopyRemovesThePartialFileAndReportsTerminated)
