@@ -163,6 +163,7 @@ void TFormMain::FormCreate()
             connect(ButtonInfoCancel, &QAbstractButton::clicked, this, &TFormMain::ButtonInfoCancelClick);
         }
 
+        link_.ConnectorStreams = ConnectorLink::WindowConnectorStreams();
         // The endpoint must exist before the connector starts: the connector
         // looks the main window up once, at its start.
         if (!link_.open(channel::kMainWindowClass, channel::kMainWindowTitle,

@@ -5,6 +5,7 @@
 
 #include <tuple>
 
+#include "FrmReport.h"
 #include "controls/TCVKButton.h"
 #include "controls/TCVKButtonList.h"
 #include "controls/TsPanel.h"
@@ -56,4 +57,7 @@ void TFormMain::ApplyLngTexts()
     setCaption(TabAlbum, text::Album);
     setCaption(TabPlaylist, text::Playlist);
     setCaption(TabFileType, text::FileType);
+    // The report is made before the language file is loaded.
+    if (FormReport)
+        FormReport->ApplyLngTexts();
 }

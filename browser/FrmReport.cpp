@@ -60,6 +60,9 @@ TFormReport::TFormReport(QWidget *mainWindow) : QDialog(mainWindow)
     // A path cut short keeps its file name in view.
     Reporter->setTextElideMode(Qt::ElideMiddle);
     Reporter->setFocusPolicy(Qt::NoFocus);
+    // The vertical scroll bar comes and goes with the rows only once the grid
+    // is laid out; the viewport's resize is when the path column can fit.
+    Reporter->viewport()->installEventFilter(this);
     QFont gridFont(QStringLiteral("Tahoma"));
     gridFont.setPointSize(8);
     Reporter->setFont(gridFont);
@@ -93,11 +96,16 @@ TFormReport::TFormReport(QWidget *mainWindow) : QDialog(mainWindow)
 
 void TFormReport::FormCreate()
 {
+    ApplyLngTexts();
+    // Qt scales by the screen's pixel density itself.
+}
+
+void TFormReport::ApplyLngTexts()
+{
     const QString openDirectory = GetLngText(text::OpenDirectory);
     SelectAllAlbum->setText(openDirectory);
     OpenDir->setCaption(openDirectory);
     CloseButton->setCaption(GetLngText(text::Close));
-    // Qt scales by the screen's pixel density itself.
 }
 
 void TFormReport::FormShow()
@@ -119,8 +127,7 @@ void TFormReport::FormShow()
     Reporter->EndUpdate();
     Reporter->SetRowHeight(kRowHeight);
     Reporter->SetColWidth(0, kFirstColumnWidth);
-    // The two columns fill the grid.
-    Reporter->SetColWidth(1, Reporter->viewport()->width() - Reporter->ColWidth(0));
+    FitPathColumn();
 
     // Nothing to open when no song was copied.
     const bool hasFolder = !ReportFolder().isEmpty();
@@ -230,6 +237,19 @@ void TFormReport::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
     ApplyRoundedShape();
+}
+
+bool TFormReport::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Reporter->viewport() && event->type() == QEvent::Resize)
+        FitPathColumn();
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFormReport::FitPathColumn()
+{
+    // The two columns fill the grid.
+    Reporter->SetColWidth(1, Reporter->viewport()->width() - Reporter->ColWidth(0));
 }
 
 void TFormReport::ApplyRoundedShape()

@@ -43,6 +43,9 @@ public:
     int Showings() const { return ShowingCount; }
 
     void FormCreate();
+    // The texts of its buttons and menu from the text table; the main window
+    // applies them again once its language file is loaded.
+    void ApplyLngTexts();
     void FormShow();
     // Opens the folder of the first song that has a path and closes the
     // report; without such a song there is nothing to open.
@@ -71,8 +74,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The path column takes what the title column leaves of the viewport.
+    void FitPathColumn();
     void SunImage3MouseMove();
     void ApplyRoundedShape();
 

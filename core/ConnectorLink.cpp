@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "Diagnostics.h"
 #include "channel/Channel.h"
 #include "platform/ProcessStarter.h"
 
@@ -49,6 +50,13 @@ platform::WindowHandle ConnectorLink::FindConnector(const std::string &programDi
         ConnectorHandle = platform::findWindow(channel::kConnectorClass, channel::kConnectorTitle);
     }
     return ConnectorHandle;
+}
+
+platform::ChildStreams ConnectorLink::WindowConnectorStreams()
+{
+    // The trace is for whoever traces the channel, not for the terminal
+    // that started the window; the connector's errors are for the user.
+    return lcChannel().isDebugEnabled() ? platform::ChildStreams::Inherit : platform::ChildStreams::ErrorsOnly;
 }
 
 bool ConnectorLink::startConnector(const std::string &programDir, const std::string &workingFolder)

@@ -58,6 +58,9 @@ public:
     // What the connectors started here get as standard streams: a command
     // whose output is read by others keeps the connector's trace out of it.
     platform::ChildStreams ConnectorStreams = platform::ChildStreams::Inherit;
+    // What the window's connector gets: its trace (standard output) only
+    // while the corvisk.channel category is on; its errors always.
+    static platform::ChildStreams WindowConnectorStreams();
 
     // Sends bytes as WM_COPYDATA to window, with our endpoint as wParam.
     // False when the window is gone. Messages to us are served meanwhile.

@@ -50,13 +50,23 @@ std::optional<QByteArray> DigestOfRegularFile(const std::filesystem::path &file)
     }
 }
 
-bool IsListedName(std::string_view name)
+// The names of the Windows build (which the service knows, and which the
+// settings file still bears) and this platform's: shared libraries and
+// programs, that is files that may be run.
+bool IsListedEntry(const std::filesystem::directory_entry &entry)
 {
+    const std::string_view name = entry.path().filename().native();
     const auto dot = name.rfind('.');
-    if (dot == std::string_view::npos)
-        return false;
-    const std::string_view extension = name.substr(dot);
-    return extension == ".exe" || extension == ".dll";
+    if (dot != std::string_view::npos) {
+        const std::string_view extension = name.substr(dot);
+        if (extension == ".exe" || extension == ".dll" || extension == ".so")
+            return true;
+    }
+    using std::filesystem::perms;
+    std::error_code error;
+    const std::filesystem::file_status status = entry.status(error);
+    return !error && std::filesystem::is_regular_file(status) &&
+           (status.permissions() & (perms::owner_exec | perms::group_exec | perms::others_exec)) != perms::none;
 }
 
 } // namespace
@@ -79,10 +89,9 @@ std::string ProgramFileList(const std::filesystem::path &programDir)
     std::error_code error;
     std::filesystem::directory_iterator entries(programDir, error);
     for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
-        const std::string name = entries->path().filename().native();
-        if (!IsListedName(name))
+        if (!IsListedEntry(*entries))
             continue;
-        list += name;
+        list += entries->path().filename().native();
         list += '*';
         list += FileDigestHex(entries->path());
         list += '?';

@@ -27,8 +27,9 @@ std::string SitePrefix(std::string_view langCode);
 std::string FileDigestHex(const std::filesystem::path &file);
 
 // "name*digest?" for every entry of the folder, in the order the file system
-// returns them, whose name ends in exactly ".exe" or ".dll" (letter case
-// matters: "TOOLS.DLL" is left out). Empty for an unreadable folder.
+// returns them, that is a program (a regular file with any execute bit) or whose
+// name ends in exactly ".exe", ".dll" or ".so" (letter case matters:
+// "TOOLS.DLL" is left out). Empty for an unreadable folder.
 std::string ProgramFileList(const std::filesystem::path &programDir);
 
 // The query before scrambling: the kind's prefix, the file list of the

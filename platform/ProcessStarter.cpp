@@ -23,11 +23,12 @@ StartedProcess startProcess(const std::string &program, const std::string &worki
     }
 
     bool ok = workingFolder.empty() || ::posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str()) == 0;
-    if (streams == ChildStreams::Discard) {
+    if (streams != ChildStreams::Inherit) {
         ok = ok && ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0) == 0;
-        for (const int descriptor : {1, 2})
-            ok = ok && ::posix_spawn_file_actions_addopen(&actions, descriptor, "/dev/null", O_WRONLY, 0) == 0;
+        ok = ok && ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0) == 0;
     }
+    if (streams == ChildStreams::Discard)
+        ok = ok && ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0) == 0;
     // Nothing of ours leaks into the child: descriptors that libraries left
     // open without close-on-exec would hold sockets and files for its life.
     ok = ok && ::posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1) == 0;

@@ -6,8 +6,9 @@
 
 namespace platform {
 
-// What a started program's standard streams are: ours, or /dev/null.
-enum class ChildStreams { Inherit, Discard };
+// What a started program's standard streams are: ours; all /dev/null; or
+// input and output /dev/null and its errors ours.
+enum class ChildStreams { Inherit, Discard, ErrorsOnly };
 
 // A program started by startProcess: whether it was started, and whether it
 // still runs. Copies share one state; thread-safe.
@@ -30,7 +31,8 @@ private:
 // signal handling. A thread of ours reaps it when it ends, so it never
 // lingers as a zombie. Returns a false StartedProcess when it could not be
 // started. Thread-safe. With Discard its standard streams are /dev/null
-// instead, so it neither writes into our output nor keeps our pipes open.
+// instead, so it neither writes into our output nor keeps our pipes open;
+// with ErrorsOnly only its standard error is ours.
 StartedProcess startProcess(const std::string &program, const std::string &workingFolder,
                             ChildStreams streams = ChildStreams::Inherit);
 

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QScrollBar>
 #include <QUrl>
 
 #include <string>
@@ -12,6 +13,7 @@
 #include "browser/DialogHooks.h"
 #include "controls/TITunesStringGrid.h"
 #include "controls/TXP_Button.h"
+#include "support/QtLoop.h"
 
 namespace {
 
@@ -59,6 +61,25 @@ TEST_F(FrmReportTest, ListsEverySongWithItsPathOrOutcomeCentredOverTheMainWindow
     EXPECT_EQ(report->geometry().center(), main.geometry().center());
     // The lists are the main window's: read, never changed.
     EXPECT_EQ(paths[2], "Copy Terminated");
+}
+
+// The scroll bar appears only once the grid is laid out on screen; the path
+// column must give it room, and take the room back when it goes.
+TEST_F(FrmReportTest, ThePathColumnEndsAtTheViewportWithOrWithoutAScrollBar)
+{
+    TITunesStringGrid &grid = *report->Reporter;
+    const auto pathColumnEnd = [&] { return grid.columnViewportPosition(1) + grid.ColWidth(1); };
+
+    show(std::vector<std::string>(200, "Song"), std::vector<std::string>(200, "/music/a/long/folder/Song.mp3"));
+    ASSERT_TRUE(testsupport::serveQtUntil([&] { return grid.verticalScrollBar()->isVisible(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(pathColumnEnd(), grid.viewport()->width());
+
+    report->close();
+    show({"One"}, {"/music/One.mp3"});
+    ASSERT_TRUE(testsupport::serveQtUntil([&] { return !grid.verticalScrollBar()->isVisible(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(pathColumnEnd(), grid.viewport()->width());
 }
 
 TEST_F(FrmReportTest, OpenDirectoryOpensTheFolderOfTheFirstCopiedSongAndCloses)

@@ -4,8 +4,12 @@
 
 #include <fstream>
 
+#include <QAction>
+
+#include "browser/FrmReport.h"
 #include "browser/LngTexts.h"
 #include "controls/TCVKButton.h"
+#include "controls/TXP_Button.h"
 #include "controls/TsPanel.h"
 #include "platform/RegistryKey.h"
 
@@ -73,6 +77,23 @@ TEST_F(LanguageFile, TwentyLinesTranslateIdsZeroToNineteenAndEmptyLinesKeepTheDe
     EXPECT_EQ(GetLngText(text::Ok), "L13");
     EXPECT_EQ(GetLngText(text::RemindMeLater), "Remind Me Later"); // beyond the file
     EXPECT_EQ(GetLngText(text::NoSongSelected), QString::fromUtf8(text::NoSongSelected.english));
+}
+
+// The report is made with the window, before the texts are loaded; it must
+// still show the file's texts.
+TEST_F(LanguageFile, TheReportShowsTheFilesTexts)
+{
+    setLanguage("de");
+    std::string file;
+    for (int id = 0; id <= text::OpenDirectory.id; ++id)
+        file += "L" + std::to_string(id) + "\n";
+    writeFile(programFolder / "de.lng", file);
+    TFormMain &window = openWindow();
+
+    ASSERT_NE(window.FormReport, nullptr);
+    EXPECT_EQ(window.FormReport->OpenDir->Caption(), "L37");
+    EXPECT_EQ(window.FormReport->SelectAllAlbum->text(), "L37");
+    EXPECT_EQ(window.FormReport->CloseButton->Caption(), "L14");
 }
 
 TEST_F(LanguageFile, ACodeWithoutItsFileShowsEnglishUnderTheCodesSiteAndIsWrittenBack)

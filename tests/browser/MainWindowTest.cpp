@@ -7,10 +7,15 @@
 #include <QCoreApplication>
 #include <QWindow>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
+#include <iterator>
 
 #include "MessageTestSupport.h"
 #include "browser/DialogHooks.h"
@@ -56,6 +61,29 @@ TEST_F(DeviceAttach, ShowsTheConnectTextThenTheSongCountAndADetachKeepsTheStatus
     unplug("ipad-1");
     ASSERT_TRUE(waitUntil([&] { return !window.LibraryLoaded; }));
     EXPECT_EQ(window.Notifier->Caption(), "12 files found in your iPad.");
+}
+
+// The connector's trace is for whoever traces the channel, not for the
+// terminal that started the window.
+TEST_F(DeviceAttach, TheConnectorsTraceStaysOutOfOurOutput)
+{
+    const std::filesystem::path captured = root / "stdout";
+    std::fflush(stdout);
+    const int ours = ::dup(STDOUT_FILENO);
+    const int file = ::open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(file, 0);
+    ::dup2(file, STDOUT_FILENO); // what the connector started now inherits
+    TFormMain &window = openWindow();
+    std::fflush(stdout);
+    ::dup2(ours, STDOUT_FILENO);
+    ::close(ours);
+    ::close(file);
+    EXPECT_EQ(window.Link().ConnectorStreams, platform::ChildStreams::ErrorsOnly);
+
+    plugIn("ipad-1", songs(2)); // its database fetch is traced
+    ASSERT_TRUE(waitUntil([&] { return window.LibraryLoaded; }));
+    std::ifstream in(captured);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "");
 }
 
 TEST_F(DeviceAttach, AMissingDatabaseCopyEmptiesTheLibraryInsteadOfShowingTheLastDevice)

@@ -2,6 +2,7 @@
 // lookup and stop with the real connector.
 #include <gtest/gtest.h>
 
+#include <QLoggingCategory>
 
 #include <cstdlib>
 #include <filesystem>
@@ -40,6 +41,15 @@ TEST_F(Link, ServesMessagesFromQtsLoopWhileTheWindowIsIdle)
     EXPECT_EQ(first, 7);
     EXPECT_EQ(second, 7);
     EXPECT_EQ(received, (std::vector<std::uint32_t>{0x0406, channel::kCopyDataMessage}));
+}
+
+TEST(WindowConnectorStreams, TheConnectorsTraceReachesOurOutputOnlyWhileTheChannelIsTraced)
+{
+    EXPECT_EQ(ConnectorLink::WindowConnectorStreams(), platform::ChildStreams::ErrorsOnly);
+    QLoggingCategory::setFilterRules(QStringLiteral("corvisk.channel.debug=true"));
+    EXPECT_EQ(ConnectorLink::WindowConnectorStreams(), platform::ChildStreams::Inherit);
+    QLoggingCategory::setFilterRules({});
+    EXPECT_EQ(ConnectorLink::WindowConnectorStreams(), platform::ChildStreams::ErrorsOnly);
 }
 
 TEST_F(Link, FindConnectorStartsOneConnectorAndKeepsItsWindowUntilTheStopEndsIt)

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -46,7 +48,7 @@ TEST(UpdateQueryText, ProgramAndSettingsFileFolder)
     WriteFile(folder / "ipdesp.dll", "[Update]\n");
     const std::string settings = "ipdesp.dll*" + core::FileDigestHex(folder / "ipdesp.dll") + "?";
 
-    // On Linux the program has no ".exe": only the settings file is listed.
+    // A file that may not be run is no program: only the settings file is listed.
     EXPECT_EQ(core::UpdateQueryText(UpdateCheckKind::Automatic, folder.path(), "en"),
               "a1=a&a2=t&a3=9&a4=" + settings + "&a8=en");
 
@@ -61,12 +63,40 @@ TEST(UpdateQueryText, ProgramAndSettingsFileFolder)
 TEST(UpdateQueryText, OnlyExactLowerCaseExtensionsAreListed)
 {
     testsupport::TempFolder folder;
-    for (const char *name : {"TOOLS.DLL", "setup.EXE", "notes.txt", "dll", "lib.dll.bak", "libcorviskdevice.so"})
+    for (const char *name : {"TOOLS.DLL", "setup.EXE", "notes.txt", "dll", "lib.dll.bak", "LIBX.SO", "libx.so.1"})
         WriteFile(folder / name, "x");
     WriteFile(folder / "archive.tar.dll", "abc");
 
     EXPECT_EQ(core::UpdateQueryText(UpdateCheckKind::Manual, folder.path(), "de"),
               std::string("a1=a&a2=w&a3=9&a4=archive.tar.dll*") + kAbcDigest + "?&a8=de");
+}
+
+// The entries of a file list, in name order.
+std::vector<std::string> ListEntries(const std::string &list)
+{
+    std::vector<std::string> entries;
+    for (std::size_t start = 0, end; (end = list.find('?', start)) != std::string::npos; start = end + 1)
+        entries.push_back(list.substr(start, end - start));
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+TEST(ProgramFileList, NamesTheProgramsAndLibrariesOfAnInstalledFolder)
+{
+    testsupport::TempFolder folder;
+    const std::pair<const char *, mode_t> files[] = {
+        {"corvisk", 0755}, {"corvisklink", 0755}, {"corvisk-copy", 0700}, {"libcorviskdevice.so", 0644},
+        {"ipdesp.dll", 0644}, {"en.lng", 0644}, {"corvisk-guide.html", 0644}};
+    for (const auto &[name, mode] : files) {
+        WriteFile(folder / name, name);
+        ASSERT_EQ(::chmod((folder / name).c_str(), mode), 0);
+    }
+    std::filesystem::create_directory(folder / "devices"); // searchable, but no program
+
+    const auto entry = [&](const char *name) { return std::string(name) + "*" + core::FileDigestHex(folder / name); };
+    EXPECT_EQ(ListEntries(core::ProgramFileList(folder.path())),
+              (std::vector<std::string>{entry("corvisk"), entry("corvisk-copy"), entry("corvisklink"),
+                                        entry("ipdesp.dll"), entry("libcorviskdevice.so")}));
 }
 
 TEST(UpdateQueryText, MissingFolderGivesAnEmptyList)

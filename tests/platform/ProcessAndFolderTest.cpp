@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
@@ -69,6 +71,45 @@ TEST(ProcessStarter, StartsDetachedInTheWorkingFolder)
 
     EXPECT_FALSE(startProcess(folder / "no-such-program", work));
     EXPECT_FALSE(startProcess(script, folder / "no-such-folder"));
+}
+
+// Which of a started program's output and errors reach our own streams.
+TEST(ProcessStarter, StreamsReachOursAsChosen)
+{
+    testsupport::TempFolder folder;
+    const auto script = folder / "program";
+    std::ofstream(script) << "#!/bin/sh\necho out\necho err >&2\n";
+    ::chmod(script.c_str(), 0755);
+    struct Case {
+        const char *name;
+        ChildStreams streams;
+        const char *out, *err;
+    };
+    for (const Case &c : {Case{"Inherit", ChildStreams::Inherit, "out\n", "err\n"},
+                          Case{"Discard", ChildStreams::Discard, "", ""},
+                          Case{"ErrorsOnly", ChildStreams::ErrorsOnly, "", "err\n"}}) {
+        const auto out = folder / (std::string(c.name) + ".out");
+        const auto err = folder / (std::string(c.name) + ".err");
+        std::fflush(stdout);
+        std::fflush(stderr);
+        const int ours[] = {::dup(STDOUT_FILENO), ::dup(STDERR_FILENO)};
+        const int files[] = {::open(out.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600),
+                             ::open(err.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600)};
+        ::dup2(files[0], STDOUT_FILENO);
+        ::dup2(files[1], STDERR_FILENO);
+        const auto started = startProcess(script, folder.path(), c.streams);
+        for (const int descriptor : {STDOUT_FILENO, STDERR_FILENO}) {
+            ::dup2(ours[descriptor - 1], descriptor);
+            ::close(ours[descriptor - 1]);
+            ::close(files[descriptor - 1]);
+        }
+        ASSERT_TRUE(started) << c.name;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (started.running() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(readText(out), c.out) << c.name;
+        EXPECT_EQ(readText(err), c.err) << c.name;
+    }
 }
 
 class Registry : public testing::Test {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -297,6 +298,22 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"TwoLists", {"--artist", "Beatles", "--album", "Help", "dest"}, {"cannot be combined"}},
         RefusalCase{"NoFolder", {"--artist", "Beatles"}, {"name the folder to copy into"}}),
     [](const testing::TestParamInfo<RefusalCase> &info) { return std::string(info.param.name); });
+
+// Names from the iPad (and the one asked for) reach the terminal escaped,
+// as in every other output of the tool, whichever list refuses the name.
+TEST_F(CorviskCopyTest, ClosestNamesReachTheTerminalEscaped)
+{
+    plugIn({{1000, "Let It Be", "Nord\x1b]0;owned\x07", "a"}}, {{u"Mix\x1b[2J", {1000}}});
+    const std::tuple<const char *, const char *, std::string> cases[] = {
+        {"--artist", "Nordlys\x1b[31m", "\"Nordlys\\x1b[31m\"; the closest:\n  Nord\\x1b]0;owned\\x07\n"},
+        {"--playlist", "Mux\x1b[31m", "\"Mux\\x1b[31m\"; the closest:\n  Mix\\x1b[2J"}};
+    for (const auto &[list, name, shown] : cases) {
+        const Outcome outcome = run({list, name, "dest"});
+        EXPECT_EQ(outcome.status, 2) << list;
+        EXPECT_NE(outcome.err.find(shown), std::string::npos) << outcome.err;
+        EXPECT_EQ(outcome.err.find_first_of("\x1b\x07"), std::string::npos) << outcome.err;
+    }
+}
 
 TEST_F(CorviskCopyTest, NoIPadWithinTheWaitEndsWithStatus3)
 {

@@ -1,6 +1,7 @@
 #include "SongChoice.h"
 
 #include "ClosestNames.h"
+#include "TabFields.h"
 #include "library/CategoryList.h"
 
 #include <algorithm>
@@ -22,13 +23,14 @@ std::string_view ListName(TCategory category)
 
 std::string NoSuchEntry(TCategory category, const std::string &name, const std::vector<std::string> &entries)
 {
-    std::string message = "the iPad has no " + std::string(ListName(category)) + " \"" + name + "\"";
+    // The names reach a terminal: escaped, so that it shows them rather than obeys them.
+    std::string message = "the iPad has no " + std::string(ListName(category)) + " \"" + EscapeField(name) + "\"";
     const std::vector<std::string> closest = ClosestNames(name, entries, kClosestShown);
     if (closest.empty())
         return message + " (it has none at all)";
     message += "; the closest:";
     for (const std::string &entry : closest)
-        message += "\n  " + entry;
+        message += "\n  " + EscapeField(entry);
     return message;
 }
 
