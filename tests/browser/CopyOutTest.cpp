@@ -135,14 +135,7 @@ protected:
             entries.push_back(log.readString("Error Log", key, ""));
         return entries;
     }
-    std::vector<std::string> outFiles() const
-    {
-        std::vector<std::string> names;
-        for (const auto &entry : fs::directory_iterator(outFolder))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> outFiles() const { return testsupport::fileNamesIn(outFolder); }
     std::string out(const std::string &name) const { return (outFolder / name).string(); }
     QString status() const { return form->Notifier->Caption(); }
     bool outFolderEmpty() const { return fs::is_empty(outFolder); }

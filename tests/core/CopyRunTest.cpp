@@ -169,14 +169,7 @@ protected:
     }
 
     std::string out(const std::string &name) const { return (outFolder / name).string(); }
-    std::vector<std::string> outFiles() const
-    {
-        std::vector<std::string> names;
-        for (const auto &entry : fs::directory_iterator(outFolder))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> outFiles() const { return testsupport::fileNamesIn(outFolder); }
 
     testsupport::TempFolder root;
     const fs::path programFolder;

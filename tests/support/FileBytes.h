@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -17,5 +18,8 @@ testing::AssertionResult fileHolds(const std::filesystem::path &file, const std:
 // A copy into target is under way: its hidden temporary file (".<name>.part-…")
 // lies in target's folder. The target itself appears only once complete.
 bool beingWritten(const std::filesystem::path &target);
+
+// The names of what folder holds, sorted.
+std::vector<std::string> fileNamesIn(const std::filesystem::path &folder);
 
 } // namespace testsupport
