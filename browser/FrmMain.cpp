@@ -185,7 +185,7 @@ void TFormMain::CheckDeviceSupport()
     ConnectorWorkDir.clear();
     if (deviceSupportPresent(ProgramDir)) {
         link_.startConnector(ProgramDir, ConnectorWorkDir);
-        iPad->SetDataFolder(ProgramDir);
+        iPad->SetDataFolder(CacheDir);
         return;
     }
     DialogHooks::message(this, QString::fromLatin1(kDeviceSupportMissing));
@@ -311,7 +311,7 @@ void TFormMain::DatabaseCopied(bool compressed)
     QElapsedTimer clock;
     clock.start();
     std::string failure;
-    iPad = core::LoadDatabaseCopy(ProgramDir, compressed, failure);
+    iPad = core::LoadDatabaseCopy(CacheDir, compressed, failure);
     if (!failure.empty())
         TLogClass::WriteLog(failure);
     qCDebug(lcTiming) << (compressed ? "load icdba.ant:" : "load idba.ant:") << iPad->GetSongCount() << "songs in"
@@ -330,7 +330,7 @@ void TFormMain::LibraryUnavailable(const channel::LibraryUnavailable &notice)
     // Whatever is shown is not this iPad's library.
     LibraryLoaded = false;
     iPad = std::make_unique<TiPad>();
-    iPad->SetDataFolder(ProgramDir);
+    iPad->SetDataFolder(CacheDir);
     DisPlaySongs(sfClear);
     DisPlayOtherInit();
     const bool cannotSave = notice.problem == channel::LibraryProblem::CannotSave;

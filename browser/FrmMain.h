@@ -77,6 +77,10 @@ public:
 
     // ===== Start-up, frame, status, connector, receiver (FrmMain.cpp) =====
     std::string ProgramDir;       // with exactly one trailing "/"
+    // Where this run writes (platform::dataFolders): the settings file and
+    // the error log; the database copies. Each with one trailing "/".
+    std::string SettingsDir;
+    std::string CacheDir;
     std::string ConnectorWorkDir; // working folder given to the connector at start-up
     bool LibraryLoaded = false;
     QStringList SavedColWidths;   // 12 decimal widths of the grid columns, entry 0 always "0"
@@ -245,6 +249,8 @@ public:
     // While a Stop waits for its confirmation: ends the wait if the
     // connector has gone.
     QTimer *StopWatch = nullptr;
+    // Settings that could not be saved are said once.
+    bool SettingsUnsavedSaid = false;
     void WatchStoppingConnector();
     TFormReport *FormReport = nullptr; // made once, shown at the end of every run
 

@@ -1,10 +1,12 @@
-// The settings of TFormMain: the settings file "ipdesp.dll" in the program
+// The settings of TFormMain: the settings file "ipdesp.dll" in the data
 // folder and the language code in the registry.
 #include "FrmMain.h"
 
 #include <stdexcept>
 
+#include "DialogHooks.h"
 #include "TLogClass.h"
+#include "platform/DataFolder.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RegistryKey.h"
@@ -37,9 +39,9 @@ std::string withTrailingSeparator(std::string folder)
     return folder;
 }
 
-std::string settingsFile(const std::string &programDir)
+std::string settingsFile(const std::string &settingsDir)
 {
-    return programDir + "ipdesp.dll";
+    return settingsDir + std::string(platform::kSettingsFileName);
 }
 
 } // namespace
@@ -47,7 +49,10 @@ std::string settingsFile(const std::string &programDir)
 void TFormMain::ReadRegistry()
 {
     ProgramDir = options_.programDir.empty() ? platform::programFolder() : withTrailingSeparator(options_.programDir);
-    TLogClass::SetFolder(ProgramDir);
+    const platform::DataFolders data = platform::dataFolders(ProgramDir);
+    SettingsDir = data.settings;
+    CacheDir = data.cache;
+    TLogClass::SetFolder(SettingsDir);
     LangCode = "en";
     try {
         const auto key = platform::RegistryKey::openCurrentUser(kRegistryKey);
@@ -68,7 +73,7 @@ void TFormMain::ReadRegistry()
 void TFormMain::ReadIniFile()
 {
     try {
-        const platform::ProfileFile settings(settingsFile(ProgramDir));
+        const platform::ProfileFile settings(settingsFile(SettingsDir));
         SetSearchBoxVisible(settings.readInteger("Visible", "SearchBox", 1) != 0);
         SetCategoryListsVisible(settings.readInteger("Visible", "ArtistList", 1) != 0,
                                 settings.readInteger("Visible", "AlbumList", 1) != 0,
@@ -85,14 +90,21 @@ void TFormMain::ReadIniFile()
 
 void TFormMain::WriteIniFile()
 {
+    const std::string file = settingsFile(SettingsDir);
     try {
-        platform::ProfileFile settings(settingsFile(ProgramDir));
+        platform::ProfileFile settings(file);
         for (int n = 0; n < kColumnCount; ++n) {
             if (!settings.writeInteger("COLWIDTH", std::to_string(n), SongGridColumnWidth(n)))
-                throw std::runtime_error("cannot write " + settings.path().string());
+                throw std::runtime_error("cannot write " + file);
         }
     } catch (const std::exception &error) {
         TLogClass::WriteLog(std::string("WriteIniFile:") + error.what());
+        // Lost in silence, they would come back as they were at the next
+        // start; the log holds the reason.
+        if (!SettingsUnsavedSaid) {
+            SettingsUnsavedSaid = true;
+            DialogHooks::message(this, GetLngText(text::CannotSaveSettings).arg(QString::fromStdString(file)));
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <QAction>
 
+#include <filesystem>
 #include <tuple>
 
 #include "FrmReport.h"
@@ -29,7 +30,12 @@ void setCaption(Control *control, const LngText &entry)
 
 void TFormMain::LoadLngFile()
 {
-    Texts->LoadLngFile(ProgramDir + LangCode + ".lng");
+    // A translation the user dropped into the data folder wins.
+    const std::string name = LangCode + ".lng";
+    std::error_code missing;
+    const bool own = !SettingsDir.empty() && SettingsDir != ProgramDir &&
+                     std::filesystem::is_regular_file(SettingsDir + name, missing);
+    Texts->LoadLngFile((own ? SettingsDir : ProgramDir) + name);
 }
 
 void TFormMain::ApplyLngTexts()

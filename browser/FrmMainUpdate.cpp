@@ -20,14 +20,15 @@
 
 #include <algorithm>
 
+#include "platform/DataFolder.h"
+
 namespace {
 
-constexpr char kSettingsFileName[] = "ipdesp.dll";
 constexpr char kUserGuide[] = "help/index.html";
 constexpr char kRequiredUpdate[] = "You Must Download New Version, Click Ok to Start.";
 constexpr char kNoUpdateService[] =
     "No update service is configured.\n\nThe address of one goes into the value Domain of the section "
-    "[Update] of ipdesp.dll in the program folder.";
+    "[Update] of the settings file ipdesp.dll.";
 
 // The notice panel as designed: a light card with dark text.
 constexpr int kPanelInfoColourValue = 13484731;      // red 187, green 194, blue 205
@@ -38,9 +39,9 @@ QString FromEightBit(std::string_view text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-core::UpdateSettings ReadSettings(const std::string &programDir)
+core::UpdateSettings ReadSettings(const std::string &settingsDir)
 {
-    return core::ReadUpdateSettings(programDir + kSettingsFileName);
+    return core::ReadUpdateSettings(settingsDir + std::string(platform::kSettingsFileName));
 }
 
 // An address from the update service becomes a control's hint (tooltip)
@@ -108,7 +109,7 @@ void TFormMain::StartAutoUpdateCheck()
     try {
         // The site link names the maker's site of the settings; without one
         // there is nothing to link to.
-        MakerDomain = ReadSettings(ProgramDir).domain;
+        MakerDomain = ReadSettings(SettingsDir).domain;
         Label3->setText(MakerDomain.empty() ? QString() : FromEightBit(SitePrefix + MakerDomain + "/"));
         RunUpdateCheck(true);
     } catch (...) {
@@ -118,7 +119,7 @@ void TFormMain::StartAutoUpdateCheck()
 void TFormMain::RunUpdateCheck(bool automatic)
 {
     try {
-        const core::UpdateSettings settings = ReadSettings(ProgramDir);
+        const core::UpdateSettings settings = ReadSettings(SettingsDir);
         if (settings.domain.empty()) {
             if (!automatic)
                 DialogHooks::message(this, QString::fromLatin1(kNoUpdateService));
@@ -228,7 +229,7 @@ void TFormMain::XP_ButtonSmall2Click()
 void TFormMain::OpenHelpPage()
 {
     try {
-        const core::UpdateSettings settings = ReadSettings(ProgramDir);
+        const core::UpdateSettings settings = ReadSettings(SettingsDir);
         if (settings.domain.empty())
             DialogHooks::openUrl(QUrl::fromLocalFile(FromEightBit(ProgramDir + kUserGuide)));
         else

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include "platform/DataFolder.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProgramFolder.h"
 
@@ -31,8 +32,9 @@ void TLogClass::SetFolder(std::string folder)
 
 std::string TLogClass::LogFile()
 {
-    const std::string &folder = logFolder().empty() ? platform::programFolder() : logFolder();
-    return folder + "apcesp.cnt";
+    const std::string folder =
+        logFolder().empty() ? platform::dataFolders(platform::programFolder()).settings : logFolder();
+    return folder + std::string(platform::kErrorLogName);
 }
 
 std::string TLogClass::EntryKey(const QDateTime &when)

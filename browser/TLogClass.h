@@ -5,14 +5,14 @@
 #include <string>
 #include <string_view>
 
-// The error log "apcesp.cnt": an INI-form file in the program folder,
+// The error log "apcesp.cnt": an INI-form file in the data folder,
 // section "Error Log", one entry per error keyed by the local date and time
 // (short date, a blank, long time; the date alone at midnight). An entry in
 // the same second as an earlier one replaces it. Line breaks in a message
 // are written as blanks, since an entry is one line.
 //
-// Before the main window knows its program folder, entries go to the folder
-// of the running program's file (the same folder, found directly).
+// Before the main window knows its data folder, entries go to the data
+// folder of the running program's file (the same folder, found directly).
 // Threading: UI thread only (no worker thread writes the log). State: the
 // folder only.
 class TLogClass {
@@ -23,7 +23,7 @@ public:
     static void WriteLog(std::string_view message, const QDateTime &when);
 
     // The folder of the log, with its trailing separator; set once the
-    // program folder is known.
+    // data folder is known.
     static void SetFolder(std::string folder);
     static std::string LogFile();
 

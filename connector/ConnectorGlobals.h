@@ -13,6 +13,7 @@
 extern platform::WindowHandle selfhwnd;       // our hidden window, sent as wParam
 extern platform::WindowHandle MainFormHandle; // the main window, looked up once; 0 if absent
 extern std::string SelfPath;                  // our program folder, one trailing "/"
+extern std::string CachePath;                 // where the database copies go, one trailing "/"
 extern am_device *iPhone;                     // device of the latest notification, held (AMDeviceRetain)
 extern bool connected;                        // outcome of the latest connect()
 extern std::uint32_t socket_fd;               // file service started on the latest connected device

@@ -14,13 +14,14 @@
 #include "FileWriteToDisk.h"
 #include "MainFormChannel.h"
 #include "ModernLibraryFetch.h"
+#include "platform/DataFolder.h"
 
 namespace {
 
 constexpr const char *kCompressedDatabase = "/iTunes_Control/iTunes/iTunesCDB";
 constexpr const char *kPlainDatabase = "/iTunes_Control/iTunes/iTunesDB";
-constexpr const char *kCompressedCopy = "icdba.ant";
-constexpr const char *kPlainCopy = "idba.ant";
+constexpr std::string_view kCompressedCopy = platform::kCompressedCopyName;
+constexpr std::string_view kPlainCopy = platform::kPlainCopyName;
 
 bool isIPad(afc_connection *connection)
 {
@@ -37,9 +38,9 @@ bool isIPad(afc_connection *connection)
 
 // The copy replaces the local file only when complete, so the main window
 // never reads a half-written database.
-channel::CopyAnswer fetchDatabase(const char *devicePath, const char *localName)
+channel::CopyAnswer fetchDatabase(const char *devicePath, std::string_view localName)
 {
-    channel::CopyAnswer answer = FileWriteToDisk(GhAFC, devicePath, SelfPath + localName, CopyPurpose::Database);
+    channel::CopyAnswer answer = FileWriteToDisk(GhAFC, devicePath, CachePath + std::string(localName), CopyPurpose::Database);
     answer.reason = std::string(devicePath) + ": " + answer.reason;
     return answer;
 }
@@ -86,8 +87,8 @@ void refuseLibrary(channel::LibraryProblem problem, const std::string &reason)
 // so a fetch that fails leaves nothing that would pass for this device's.
 void removeEarlierCopies()
 {
-    for (const char *name : {kCompressedCopy, kPlainCopy})
-        std::remove((SelfPath + name).c_str());
+    for (const std::string_view name : {kCompressedCopy, kPlainCopy})
+        std::remove((CachePath + std::string(name)).c_str());
 }
 
 // Opens the file service of iPhone: a connection of ours, or null when it

@@ -17,13 +17,13 @@
 #include "Trace.h"
 #include "dbwriter/ClassicDatabaseWriter.h"
 #include "platform/AtomicFile.h"
+#include "platform/DataFolder.h"
 #include "platform/TemporaryFolder.h"
 
 namespace {
 
 using Outcome = ModernLibraryFetch::Outcome;
 
-constexpr const char *kCompressedCopy = "icdba.ant";
 // Beyond any sound library, so only a hostile one meets it.
 constexpr auto kReadingBudget = std::chrono::seconds(30);
 // The copy stays on this computer: speed matters more than its size.
@@ -54,12 +54,12 @@ std::optional<dbwriter::Library> readCopy(const std::filesystem::path &file, std
 std::string writeCompressedCopy(const dbwriter::Library &library)
 {
     const dbwriter::Bytes bytes = dbwriter::compressedDatabase(library, kCompressionLevel);
-    const std::string target = SelfPath + kCompressedCopy;
+    const std::string target = CachePath + std::string(platform::kCompressedCopyName);
     errno = 0;
     if (platform::writeFileAtomically(
             target, std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size())))
         return {};
-    return SelfPath + ": " + std::strerror(errno != 0 ? errno : EIO);
+    return CachePath + ": " + std::strerror(errno != 0 ? errno : EIO);
 }
 
 // Reads capture rounds until one is stable; keeps the last copy that reads.

@@ -8,7 +8,7 @@
 // MediaLibrary.sqlitedb with its -wal into a private temporary folder (see
 // MediaLibraryCapture.h), opens the copy read-only, checks it, reads its
 // songs and playlists and writes them as a compressed classic database
-// SelfPath + "icdba.ant", under a temporary name renamed into place.
+// CachePath + "icdba.ant", under a temporary name renamed into place.
 //
 // A device that rewrites its library during every capture round is read from
 // the last copy that opens and passes the check: SQLite reads a -wal taken

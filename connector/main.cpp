@@ -16,6 +16,7 @@
 #include "Trace.h"
 #include "channel/Channel.h"
 #include "platform/BrokenPipes.h"
+#include "platform/DataFolder.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RuntimeFolder.h"
 #include "platform/WindowMessages.h"
@@ -23,6 +24,7 @@
 platform::WindowHandle selfhwnd = 0;
 platform::WindowHandle MainFormHandle = 0;
 std::string SelfPath;
+std::string CachePath;
 am_device *iPhone = nullptr;
 bool connected = false;
 std::uint32_t socket_fd = 0;
@@ -119,6 +121,8 @@ int WinMain()
     }
     MainFormHandle = platform::findWindow(channel::kMainWindowClass, channel::kMainWindowTitle);
     SelfPath = platform::programFolder();
+    // Where the main window will look for them.
+    CachePath = platform::dataFolders(SelfPath).cache;
 
     std::string error = "the program folder cannot be read";
     if (SelfPath.empty() || !mobiledevice.load(SelfPath + kDeviceLibraryName, error)) {

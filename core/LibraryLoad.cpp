@@ -3,6 +3,8 @@
 #include <exception>
 #include <filesystem>
 
+#include "platform/DataFolder.h"
+
 namespace core {
 
 std::unique_ptr<TiPad> LoadDatabaseCopy(const std::string &programDir, bool compressed, std::string &failure)
@@ -10,7 +12,8 @@ std::unique_ptr<TiPad> LoadDatabaseCopy(const std::string &programDir, bool comp
     failure.clear();
     auto library = std::make_unique<TiPad>();
     library->SetDataFolder(programDir);
-    const std::filesystem::path copy = programDir + (compressed ? "icdba.ant" : "idba.ant");
+    const std::filesystem::path copy =
+        programDir + std::string(compressed ? platform::kCompressedCopyName : platform::kPlainCopyName);
     std::error_code error;
     // The connector removes the old copies before it fetches, so a missing
     // copy means this fetch failed.

@@ -1,5 +1,6 @@
 #include "iPadcomponent.h"
 
+#include "platform/DataFolder.h"
 #include "platform/LocalText.h"
 #include "CategoryList.h"
 #include "CompressedDatabase.h"
@@ -12,8 +13,8 @@
 
 namespace {
 
-constexpr const char *kPlainCopy = "idba.ant";
-constexpr const char *kCompressedCopy = "icdba.ant";
+constexpr std::string_view kPlainCopy = platform::kPlainCopyName;
+constexpr std::string_view kCompressedCopy = platform::kCompressedCopyName;
 
 } // namespace
 
@@ -24,12 +25,12 @@ void TiPad::SetDataFolder(std::string folder)
 
 void TiPad::LoadDatabase()
 {
-    LoadDatabaseFile(std::filesystem::path(DataFolder) / kPlainCopy);
+    LoadDatabaseFile(std::filesystem::path(DataFolder) / std::string(kPlainCopy));
 }
 
 void TiPad::LoadCompressedDatabase()
 {
-    LoadCompressedDatabaseFile(std::filesystem::path(DataFolder) / kCompressedCopy);
+    LoadCompressedDatabaseFile(std::filesystem::path(DataFolder) / std::string(kCompressedCopy));
 }
 
 bool TiPad::LoadDatabaseFile(const std::filesystem::path &file)

@@ -32,13 +32,16 @@ TEST_F(Settings, AMissingFileGivesEveryDefaultAndTheCloseWritesTheWidths)
               (std::vector<std::string>{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"}));
 }
 
-TEST_F(Settings, AnUnwritableProgramFolderLogsNothingVisibleAndTheCloseGoesOn)
+// Settings lost in silence would come back as they were at the next start.
+TEST_F(Settings, SettingsThatCannotBeSavedAreSaidAndTheCloseGoesOn)
 {
     TFormMain &window = openWindow();
     // A folder in the place of the settings file: it cannot be written.
     std::filesystem::create_directory(programFolder / "ipdesp.dll");
     window.close();
-    EXPECT_TRUE(DialogHooks::shownMessages().isEmpty());
+    ASSERT_EQ(DialogHooks::shownMessages().size(), 1);
+    EXPECT_EQ(DialogHooks::shownMessages().front().toStdString(),
+              "Your settings cannot be saved in " + (programFolder / "ipdesp.dll").string());
     EXPECT_EQ(connectorProcesses(), 0);
     const platform::ProfileFile log(programFolder / "apcesp.cnt");
     ASSERT_EQ(log.keys("Error Log").size(), 1u);

@@ -20,6 +20,7 @@
 #include "core/DeviceSupport.h"
 #include "core/LibraryLoad.h"
 #include "core/TMessageThread.h"
+#include "platform/DataFolder.h"
 #include "platform/LocalText.h"
 #include "platform/TerminationSignals.h"
 #include "platform/WritableFolder.h"
@@ -201,7 +202,8 @@ void TCopyCommand::DatabaseCopied(bool compressed)
         return;
     LibraryLoaded = true;
     std::string failure;
-    iPad = core::LoadDatabaseCopy(ProgramDir, compressed, failure);
+    // Where the connector, asking the same question, wrote it.
+    iPad = core::LoadDatabaseCopy(platform::dataFolders(ProgramDir).cache, compressed, failure);
     if (!failure.empty()) {
         Say("the iPad's music library cannot be read (" + failure + ")");
         Finish(csNoIPad);
