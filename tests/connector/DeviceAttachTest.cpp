@@ -250,8 +250,10 @@ TEST_F(DeviceAttach, AnotherDeviceGoingLeavesTheServingIPadAnnounced)
         EXPECT_EQ(mainWindow->texts(), (std::vector<std::string>{"4", "6", "1"}));
         EXPECT_TRUE(fileHolds(programFolder / "idba.ant", stays));
         writeDeviceFile(stays, "/song.mp3", "song of " + stays);
-        EXPECT_EQ(copySong("/song.mp3", outFolder / "song.mp3"), 0);
-        EXPECT_TRUE(fileHolds(outFolder / "song.mp3", "song of " + stays));
+        // A name of its own: a song copy never replaces the earlier case's.
+        const fs::path local = outFolder / (std::string(name) + ".mp3");
+        EXPECT_EQ(copySong("/song.mp3", local), 0);
+        EXPECT_TRUE(fileHolds(local, "song of " + stays));
 
         // The serving iPad going is a plain "4".
         mainWindow->clear();
@@ -260,6 +262,51 @@ TEST_F(DeviceAttach, AnotherDeviceGoingLeavesTheServingIPadAnnounced)
         EXPECT_EQ(copySong("/song.mp3", outFolder / "after.mp3"), 0);
         EXPECT_EQ(mainWindow->texts(), (std::vector<std::string>{"4", "2"}));
         EXPECT_FALSE(fs::exists(outFolder / "after.mp3"));
+        mainWindow->clear();
+    }
+}
+
+TEST_F(DeviceAttach, TheShownIPadGoingShowsAnIPadStillAttachedAndItServesTheCopies)
+{
+    struct Case {
+        const char *name;
+        std::string database;       // of the iPad that stays
+        const char *code;           // the notice that follows its "6"
+        bool refusingBetween;       // an iPad that gives no file service came between
+    };
+    const Case cases[] = {
+        {"plain", kPlainDatabase, "1", false},
+        {"compressed", kCompressedDatabase, "7", false},
+        {"behind an iPad that cannot be served", kPlainDatabase, "1", true},
+    };
+    for (const auto &[name, database, code, refusingBetween] : cases) {
+        SCOPED_TRACE(name);
+        const std::string stays = std::string("stays ") + name;
+        const std::string shown = std::string("shown ") + name;
+        writeDeviceFile(stays, "/song.mp3", "song of " + stays);
+        writeDeviceFile(shown, "/song.mp3", "song of " + shown);
+        ASSERT_TRUE(attachIPad(stays, iPad()));
+        // Put there only now: the attach above waits for "1".
+        writeDeviceFile(stays, database, stays);
+        if (refusingBetween) {
+            auto refusing = iPad();
+            refusing.fileService = false;
+            ASSERT_TRUE(writer.plugIn(std::string("refusing ") + name, refusing));
+        }
+        ASSERT_TRUE(attachIPad(shown, iPad()));
+
+        ASSERT_TRUE(writer.unplug(shown));
+        ASSERT_TRUE(mainWindow->waitForCount(3));
+        EXPECT_EQ(mainWindow->texts(), (std::vector<std::string>{"4", "6", code}));
+        EXPECT_TRUE(fileHolds(programFolder / (database == kPlainDatabase ? "idba.ant" : "icdba.ant"), stays));
+        EXPECT_EQ(copySong("/song.mp3", outFolder / "song.mp3"), 0);
+        EXPECT_TRUE(fileHolds(outFolder / "song.mp3", "song of " + stays));
+
+        // Nothing is shown once it goes too.
+        ASSERT_TRUE(writer.unplug(stays));
+        ASSERT_TRUE(mainWindow->waitForCount(5));
+        EXPECT_EQ(mainWindow->texts().back(), "4");
+        fs::remove(outFolder / "song.mp3");
         mainWindow->clear();
     }
 }
