@@ -1,5 +1,8 @@
 #include "ConnectorTest.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
 
@@ -25,6 +28,22 @@ protected:
         return names;
     }
 };
+
+// Whether the process pid writes a file in folder that has no name of its
+// own yet: a hidden temporary file beside it, or one without a name.
+bool writesUnfinishedFileIn(pid_t pid, const fs::path &folder)
+{
+    std::error_code error;
+    for (const auto &entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        const std::string file = fs::read_symlink(entry.path(), error).string();
+        if (error || !file.starts_with(folder.string() + "/"))
+            continue;
+        const std::string name = file.substr(folder.string().size() + 1);
+        if (name.starts_with(".") || name.ends_with(" (deleted)"))
+            return true;
+    }
+    return false;
+}
 
 TEST_F(DeviceAttach, IPadWithCompressedDatabaseGivesSixSevenAndAnIdenticalCopy)
 {
@@ -172,6 +191,21 @@ TEST_F(DeviceAttach, PendingTerminateLeavesTheFetchAloneAndStopsTheNextSong)
     EXPECT_EQ(copySong("/song.mp3", outFolder / "song.mp3"), 0);
     EXPECT_EQ(mainWindow->texts().back(), "3");
     EXPECT_FALSE(fs::exists(outFolder / "song.mp3"));
+}
+
+TEST_F(DeviceAttach, ConnectorKilledDuringTheDatabaseFetchLeavesNoPartOfIt)
+{
+    const int unnamed = ::open(programFolder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (unnamed < 0)
+        GTEST_SKIP() << "the file system of " << programFolder << " makes no file without a name";
+    ::close(unnamed);
+    writeDeviceFile("ipad", kCompressedDatabase, pattern(4 * 1048576, 7));
+    ASSERT_TRUE(writer.plugIn("ipad", iPad(250)));
+    ASSERT_TRUE(mainWindow->waitForCount(1));
+    ASSERT_TRUE(waitUntil([&] { return writesUnfinishedFileIn(connectorPid(), programFolder); }));
+
+    killConnector();
+    EXPECT_EQ(databaseFiles(), std::vector<std::string>{});
 }
 
 TEST_F(DeviceAttach, CopyRequestDuringTheDatabaseFetchWaitsForIt)
