@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ConnectorGlobals.h"
 #include "DeviceFileState.h"
@@ -91,14 +92,28 @@ void removeEarlierCopies()
         std::remove((CachePath + std::string(name)).c_str());
 }
 
-// Opens the file service of iPhone: a connection of ours, or null when it
+// Connects to device as connect() does to iPhone.
+bool connectTo(am_device *device)
+{
+    if (mobiledevice.AMDeviceConnect(device) != 0) {
+        mobiledevice.AMRestoreModeDeviceCreate(0, mobiledevice.AMDeviceGetConnectionID(device), 0);
+        return false;
+    }
+    if (mobiledevice.AMDeviceIsPaired(device) == 0)
+        return false;
+    if (mobiledevice.AMDeviceValidatePairing(device) != 0)
+        return false;
+    return mobiledevice.AMDeviceStartSession(device) == 0;
+}
+
+// Opens the file service of device: a connection of ours, or null when it
 // cannot be had, which is said on stderr (a device that never shows would
 // otherwise be a riddle).
-afc_connection *openFileService()
+afc_connection *openFileService(am_device *device)
 {
     socket_fd = 0;
     const int started = mobiledevice.AMDeviceStartService(
-        iPhone, mobiledevice.CFStringMakeConstantString("com.apple.afc"), &socket_fd, nullptr);
+        device, mobiledevice.CFStringMakeConstantString("com.apple.afc"), &socket_fd, nullptr);
     if (started != 0) {
         std::fprintf(stderr, "corvisklink: the file service of a device cannot be started (result %d)\n", started);
         return nullptr;
@@ -115,6 +130,10 @@ afc_connection *openFileService()
 // The iPad whose connection GhAFC is, held (AMDeviceRetain) while it is.
 am_device *servingDevice = nullptr;
 
+// Every device attached that we were told of, held, in the order of their
+// attach: when the serving iPad goes, another one still here takes its place.
+std::vector<am_device *> attachedDevices;
+
 // Makes slot hold device instead of what it held.
 void hold(am_device *&slot, am_device *device)
 {
@@ -123,6 +142,26 @@ void hold(am_device *&slot, am_device *device)
     if (slot != nullptr)
         mobiledevice.AMDeviceRelease(slot);
     slot = device;
+}
+
+void rememberAttached(am_device *device)
+{
+    for (am_device *known : attachedDevices)
+        if (known == device)
+            return;
+    mobiledevice.AMDeviceRetain(device);
+    attachedDevices.push_back(device);
+}
+
+void forgetAttached(am_device *device)
+{
+    for (auto known = attachedDevices.begin(); known != attachedDevices.end(); ++known) {
+        if (*known == device) {
+            attachedDevices.erase(known);
+            mobiledevice.AMDeviceRelease(device);
+            return;
+        }
+    }
 }
 
 // The classic road: "7" for the compressed database, else "1" for the plain
@@ -185,30 +224,39 @@ void announceServingIPad()
     announceClassicLibrary();
 }
 
-void serveAttach()
+// Makes device serve the copies and announces it when it is an iPad that can
+// be served; otherwise the connection serving copies stays as it is.
+bool serveIfIPad(am_device *device)
 {
-    connected = connect();
-    if (!connected)
-        return;
-    afc_connection *opened = openFileService();
+    afc_connection *opened = openFileService(device);
     if (opened == nullptr)
-        return;
+        return false;
     // Only an iPad that is announced serves the copies; any other device is
-    // left alone, and the connection serving copies stays as it is.
+    // left alone.
     if (!isIPad(opened)) {
         mobiledevice.AFCConnectionClose(opened);
-        return;
+        return false;
     }
     // The connection it replaces is closed: no copy can be using it now.
     if (GhAFC != nullptr)
         mobiledevice.AFCConnectionClose(GhAFC);
     GhAFC = opened;
-    hold(servingDevice, iPhone);
+    hold(servingDevice, device);
     announceServingIPad();
+    return true;
+}
+
+void serveAttach()
+{
+    rememberAttached(iPhone);
+    connected = connect();
+    if (connected)
+        serveIfIPad(iPhone);
 }
 
 void serveDetach()
 {
+    forgetAttached(iPhone);
     const bool servingWent = iPhone == servingDevice;
     if (servingWent) {
         mobiledevice.AFCConnectionClose(GhAFC);
@@ -217,9 +265,19 @@ void serveDetach()
     }
     // Sent for any device: the main window empties its view and ends a run.
     sendToMainForm(channel::Code::DeviceDetached);
-    // Another device went: the iPad that is still there is shown again.
-    if (!servingWent && servingDevice != nullptr)
-        announceServingIPad();
+    if (!servingWent) {
+        // Another device went: the iPad that is still there is shown again.
+        if (servingDevice != nullptr)
+            announceServingIPad();
+        return;
+    }
+    // The latest attached iPad still here is shown and serves the copies, as
+    // if it had just come.
+    for (std::size_t left = attachedDevices.size(); left > 0; --left) {
+        am_device *candidate = attachedDevices[left - 1];
+        if (connectTo(candidate) && serveIfIPad(candidate))
+            return;
+    }
 }
 
 } // namespace
@@ -255,15 +313,7 @@ void dealwith_device_notification(am_device *device, std::uint32_t message)
 
 bool connect()
 {
-    if (mobiledevice.AMDeviceConnect(iPhone) != 0) {
-        mobiledevice.AMRestoreModeDeviceCreate(0, mobiledevice.AMDeviceGetConnectionID(iPhone), 0);
-        return false;
-    }
-    if (mobiledevice.AMDeviceIsPaired(iPhone) == 0)
-        return false;
-    if (mobiledevice.AMDeviceValidatePairing(iPhone) != 0)
-        return false;
-    return mobiledevice.AMDeviceStartSession(iPhone) == 0;
+    return connectTo(iPhone);
 }
 
 void dfu_connect_callback(am_recovery_device *) {}

@@ -15,7 +15,10 @@
 void device_notification_callback(am_device_notification_callback_info *info, void *cookie);
 
 // Handles one attach (connect, file service, iPad check, "6", database fetch,
-// "7" or "1") or detach ("4") of device; other messages are ignored.
+// "7" or "1") or detach ("4") of device; other messages are ignored. The
+// devices attached are held until their detach: when the iPad serving the
+// copies goes, the latest one still attached that is an iPad is announced
+// and serves them, as on its attach.
 void dealwith_device_notification(am_device *device, std::uint32_t message);
 
 // Connects to iPhone and checks that it is paired, validates and gives a

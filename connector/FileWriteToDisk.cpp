@@ -121,12 +121,22 @@ CopyAnswer FileWriteToDisk(afc_connection *connection, const std::string &inputp
     // Seen under its name only when complete: a stopped, short or damaged
     // copy, or a killed connector, never leaves a part that looks whole.
     // Not synced: a sync per song would make copies several times slower
-    // than cp, which does not sync either.
-    platform::AtomicFile local(outputpath);
+    // than cp, which does not sync either. A song never replaces a file and
+    // is written under a name that corvisk-copy watches for its progress;
+    // a database copy replaces the older one and leaves nothing when killed.
+    using platform::AtomicFile;
+    const bool song = purpose == CopyPurpose::Song;
+    AtomicFile local(outputpath, song ? AtomicFile::Existing::Keep : AtomicFile::Existing::Replace,
+                     song ? AtomicFile::Temporary::Named : AtomicFile::Temporary::Unnamed);
     CopyAnswer answer = local.isOpen() ? copyChunks(connection, afr, local, outputpath, size, purpose)
                                        : cannotWrite(outputpath, local.error());
-    if (answer.result == CopyResult::Copied && !local.commit(platform::AtomicFile::Durability::Cached))
-        answer = cannotWrite(outputpath, local.error());
+    if (answer.result == CopyResult::Copied && !local.commit(AtomicFile::Durability::Cached)) {
+        // The main program chose a free name; whoever took it since keeps it.
+        if (song && local.error() == EEXIST)
+            answer = {CopyResult::TargetTaken, outputpath + ": a file of that name appeared meanwhile"};
+        else
+            answer = cannotWrite(outputpath, local.error());
+    }
     mobiledevice.AFCFileRefClose(connection, afr);
     return answer;
 }

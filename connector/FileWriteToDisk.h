@@ -13,9 +13,11 @@ enum class CopyPurpose { Song, Database };
 // Copies the device file inputpath over connection to the local file
 // outputpath, in chunks of at most 1 MiB through one static buffer, serving
 // the messages sent to our window before each chunk. The bytes go to a
-// temporary file beside outputpath that replaces it only when complete
-// (platform::AtomicFile): a link or fifo at outputpath is replaced, never
-// written through or opened. Copied only for a complete copy: as many bytes
+// temporary file beside outputpath that takes its name only when complete
+// (platform::AtomicFile). A database copy replaces what is at outputpath (a
+// link or fifo too, never written through or opened); a song copy never
+// replaces anything: a file that took the name meanwhile stays as it was and
+// the answer is TargetTaken. Copied only for a complete copy: as many bytes
 // as the device reported for the file, read to its end and written. On any
 // other outcome nothing is left behind and an existing outputpath stays as it
 // was, and the answer says why, in words for the error log (a stopped song

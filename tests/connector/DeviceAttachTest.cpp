@@ -1,5 +1,8 @@
 #include "ConnectorTest.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
 
@@ -25,6 +28,22 @@ protected:
         return names;
     }
 };
+
+// Whether the process pid writes a file in folder that has no name of its
+// own yet: a hidden temporary file beside it, or one without a name.
+bool writesUnfinishedFileIn(pid_t pid, const fs::path &folder)
+{
+    std::error_code error;
+    for (const auto &entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        const std::string file = fs::read_symlink(entry.path(), error).string();
+        if (error || !file.starts_with(folder.string() + "/"))
+            continue;
+        const std::string name = file.substr(folder.string().size() + 1);
+        if (name.starts_with(".") || name.ends_with(" (deleted)"))
+            return true;
+    }
+    return false;
+}
 
 TEST_F(DeviceAttach, IPadWithCompressedDatabaseGivesSixSevenAndAnIdenticalCopy)
 {
@@ -174,6 +193,21 @@ TEST_F(DeviceAttach, PendingTerminateLeavesTheFetchAloneAndStopsTheNextSong)
     EXPECT_FALSE(fs::exists(outFolder / "song.mp3"));
 }
 
+TEST_F(DeviceAttach, ConnectorKilledDuringTheDatabaseFetchLeavesNoPartOfIt)
+{
+    const int unnamed = ::open(programFolder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (unnamed < 0)
+        GTEST_SKIP() << "the file system of " << programFolder << " makes no file without a name";
+    ::close(unnamed);
+    writeDeviceFile("ipad", kCompressedDatabase, pattern(4 * 1048576, 7));
+    ASSERT_TRUE(writer.plugIn("ipad", iPad(250)));
+    ASSERT_TRUE(mainWindow->waitForCount(1));
+    ASSERT_TRUE(waitUntil([&] { return writesUnfinishedFileIn(connectorPid(), programFolder); }));
+
+    killConnector();
+    EXPECT_EQ(databaseFiles(), std::vector<std::string>{});
+}
+
 TEST_F(DeviceAttach, CopyRequestDuringTheDatabaseFetchWaitsForIt)
 {
     // Slow reads: the fetch of four chunks is still running when the request
@@ -250,8 +284,10 @@ TEST_F(DeviceAttach, AnotherDeviceGoingLeavesTheServingIPadAnnounced)
         EXPECT_EQ(mainWindow->texts(), (std::vector<std::string>{"4", "6", "1"}));
         EXPECT_TRUE(fileHolds(programFolder / "idba.ant", stays));
         writeDeviceFile(stays, "/song.mp3", "song of " + stays);
-        EXPECT_EQ(copySong("/song.mp3", outFolder / "song.mp3"), 0);
-        EXPECT_TRUE(fileHolds(outFolder / "song.mp3", "song of " + stays));
+        // A name of its own: a song copy never replaces the earlier case's.
+        const fs::path local = outFolder / (std::string(name) + ".mp3");
+        EXPECT_EQ(copySong("/song.mp3", local), 0);
+        EXPECT_TRUE(fileHolds(local, "song of " + stays));
 
         // The serving iPad going is a plain "4".
         mainWindow->clear();
@@ -260,6 +296,51 @@ TEST_F(DeviceAttach, AnotherDeviceGoingLeavesTheServingIPadAnnounced)
         EXPECT_EQ(copySong("/song.mp3", outFolder / "after.mp3"), 0);
         EXPECT_EQ(mainWindow->texts(), (std::vector<std::string>{"4", "2"}));
         EXPECT_FALSE(fs::exists(outFolder / "after.mp3"));
+        mainWindow->clear();
+    }
+}
+
+TEST_F(DeviceAttach, TheShownIPadGoingShowsAnIPadStillAttachedAndItServesTheCopies)
+{
+    struct Case {
+        const char *name;
+        std::string database;       // of the iPad that stays
+        const char *code;           // the notice that follows its "6"
+        bool refusingBetween;       // an iPad that gives no file service came between
+    };
+    const Case cases[] = {
+        {"plain", kPlainDatabase, "1", false},
+        {"compressed", kCompressedDatabase, "7", false},
+        {"behind an iPad that cannot be served", kPlainDatabase, "1", true},
+    };
+    for (const auto &[name, database, code, refusingBetween] : cases) {
+        SCOPED_TRACE(name);
+        const std::string stays = std::string("stays ") + name;
+        const std::string shown = std::string("shown ") + name;
+        writeDeviceFile(stays, "/song.mp3", "song of " + stays);
+        writeDeviceFile(shown, "/song.mp3", "song of " + shown);
+        ASSERT_TRUE(attachIPad(stays, iPad()));
+        // Put there only now: the attach above waits for "1".
+        writeDeviceFile(stays, database, stays);
+        if (refusingBetween) {
+            auto refusing = iPad();
+            refusing.fileService = false;
+            ASSERT_TRUE(writer.plugIn(std::string("refusing ") + name, refusing));
+        }
+        ASSERT_TRUE(attachIPad(shown, iPad()));
+
+        ASSERT_TRUE(writer.unplug(shown));
+        ASSERT_TRUE(mainWindow->waitForCount(3));
+        EXPECT_EQ(mainWindow->texts(), (std::vector<std::string>{"4", "6", code}));
+        EXPECT_TRUE(fileHolds(programFolder / (database == kPlainDatabase ? "idba.ant" : "icdba.ant"), stays));
+        EXPECT_EQ(copySong("/song.mp3", outFolder / "song.mp3"), 0);
+        EXPECT_TRUE(fileHolds(outFolder / "song.mp3", "song of " + stays));
+
+        // Nothing is shown once it goes too.
+        ASSERT_TRUE(writer.unplug(stays));
+        ASSERT_TRUE(mainWindow->waitForCount(5));
+        EXPECT_EQ(mainWindow->texts().back(), "4");
+        fs::remove(outFolder / "song.mp3");
         mainWindow->clear();
     }
 }

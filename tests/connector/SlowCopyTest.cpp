@@ -143,6 +143,24 @@ TEST_F(SlowCopy, ConnectorKilledDuringACopyLeavesNothingUnderTheFinalName)
     EXPECT_FALSE(fs::exists(outFolder / "long.mp3"));
 }
 
+TEST_F(SlowCopy, AFileThatAppearsUnderTheTargetNameMeanwhileIsLeftAsItWas)
+{
+    writeDeviceFile("ipad", "/song.mp3", pattern(3 * kMiB));
+    const fs::path target = outFolder / "song.mp3";
+    auto request = copySongLater("/song.mp3", target);
+    ASSERT_TRUE(copyStarted(target));
+    std::ofstream(target) << "the user's own";
+
+    EXPECT_EQ(request.get(), 0);
+    EXPECT_EQ(mainWindow->texts(), std::vector<std::string>{"2"});
+    const auto answer = channel::copyAnswerOf(mainWindow->rawMessages().front());
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->result, channel::CopyResult::TargetTaken);
+    EXPECT_EQ(answer->reason, target.string() + ": a file of that name appeared meanwhile");
+    EXPECT_TRUE(fileHolds(target, "the user's own"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(outFolder), fs::directory_iterator()), 1);
+}
+
 TEST_F(SlowCopy, UnplugDuringACopyLeavesNoPartialFileAnswersTwoThenSendsFour)
 {
     writeDeviceFile("ipad", "/long.mp3", pattern(24 * kMiB));

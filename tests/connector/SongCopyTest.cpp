@@ -31,8 +31,6 @@ TEST_F(SongCopy, CopiesAreByteIdenticalAndAnsweredTwo)
         const std::string song = pattern(size, ++seed);
         const auto local = outFolder / ("song " + std::to_string(size) + ".m4a");
         writeDeviceFile("ipad", "/iTunes_Control/Music/F00/" + std::to_string(size) + ".m4a", song);
-        // An existing longer file of that name is overwritten, not merged.
-        std::ofstream(local) << pattern(4 * kMiB, 99);
         mainWindow->clear();
 
         EXPECT_EQ(copySong("/iTunes_Control/Music/F00/" + std::to_string(size) + ".m4a", local), 0);
@@ -150,43 +148,56 @@ TEST_F(FailingDevice, ReadFailingMidFileLeavesNoPartialFile)
     EXPECT_TRUE(fileHolds(outFolder / "short.mp3", pattern(100)));
 }
 
-TEST_F(FailingDevice, LinksAndFifosAtTheLocalPathAreReplacedNeverWrittenThrough)
+TEST_F(FailingDevice, FilesLinksAndFifosAtTheLocalPathAreLeftAsTheyWereNeverWrittenThrough)
 {
     writeDeviceFile("ipad", "/long.mp3", pattern(3 * kMiB)); // fails mid-file
     writeDeviceFile("ipad", "/short.mp3", pattern(100));
     const fs::path outside = root / "outside.txt";
-    enum class Planted { Fifo, Link };
+    enum class Planted { File, Fifo, Link };
     struct Case {
         const char *name;
         Planted planted;
         const char *devicePath;
-        bool copied;
+        channel::CopyResult result;
     };
     const Case cases[] = {
-        {"fifo", Planted::Fifo, "/short.mp3", true},
-        {"link, copy succeeds", Planted::Link, "/short.mp3", true},
-        {"link, copy fails", Planted::Link, "/long.mp3", false},
+        {"longer file", Planted::File, "/short.mp3", channel::CopyResult::TargetTaken},
+        {"fifo", Planted::Fifo, "/short.mp3", channel::CopyResult::TargetTaken},
+        {"link, copy succeeds", Planted::Link, "/short.mp3", channel::CopyResult::TargetTaken},
+        {"link, copy fails", Planted::Link, "/long.mp3", channel::CopyResult::DeviceFailed},
     };
-    for (const auto &[name, planted, devicePath, copied] : cases) {
+    for (const auto &[name, planted, devicePath, result] : cases) {
         SCOPED_TRACE(name);
         mainWindow->clear();
         std::ofstream(outside) << "outside";
         const fs::path local = outFolder / name;
-        if (planted == Planted::Fifo)
+        if (planted == Planted::File)
+            std::ofstream(local) << pattern(4 * kMiB, 99);
+        else if (planted == Planted::Fifo)
             ASSERT_EQ(::mkfifo(local.c_str(), 0600), 0);
         else
             fs::create_symlink(outside, local);
 
         EXPECT_EQ(copySong(devicePath, local), 0);
         EXPECT_EQ(mainWindow->texts(), std::vector<std::string>{"2"});
+        const auto answer = channel::copyAnswerOf(mainWindow->rawMessages().front());
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->result, result);
         EXPECT_TRUE(fileHolds(outside, "outside"));
-        if (copied) {
-            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(local)));
-            EXPECT_TRUE(fileHolds(local, pattern(100)));
-        } else {
+        switch (planted) {
+        case Planted::File:
+            EXPECT_TRUE(fileHolds(local, pattern(4 * kMiB, 99)));
+            break;
+        case Planted::Fifo:
+            EXPECT_TRUE(fs::is_fifo(fs::symlink_status(local)));
+            break;
+        case Planted::Link:
             EXPECT_TRUE(fs::is_symlink(local));
+            break;
         }
     }
+    // Nothing of the copies is left beside them.
+    EXPECT_EQ(std::distance(fs::directory_iterator(outFolder), fs::directory_iterator()), 4);
 }
 
 } // namespace

@@ -46,6 +46,7 @@ public:
         ends.push_back(end);
         reportTitles = run->SongTitles();
         reportPaths = run->TargetPaths();
+        reportReasons = run->FailureReasons();
     }
 
     const core::TCopyRun *run = nullptr;
@@ -55,6 +56,7 @@ public:
     std::vector<TCopyRunEnd> ends;
     std::vector<std::string> reportTitles;
     std::vector<std::string> reportPaths;
+    std::vector<std::string> reportReasons;
 };
 
 struct Song {
@@ -248,6 +250,26 @@ TEST_F(CopyRunTest, StopDuringTheFirstSongTerminatesEveryEntryAndLeavesNoPartial
     EXPECT_EQ(host.ends, std::vector{TCopyRunEnd::Terminated});
     EXPECT_EQ(host.reportPaths, std::vector<std::string>(3, std::string(core::kCopyTerminatedText)));
     EXPECT_TRUE(outFiles().empty());
+}
+
+TEST_F(CopyRunTest, FileMadeUnderTheTargetNameDuringTheCopyStaysAndTheSongFails)
+{
+    const std::vector<Song> songs = {{"One", song(1) + ".mp3", testsupport::patternBytes(3 << 20, 1)},
+                                     {"Two", song(2) + ".mp3", testsupport::patternBytes(1000, 2)}};
+    attach(songs, 100);
+    queue(songs);
+    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(pumpUntil([&] { return testsupport::beingWritten(out("One.mp3")); }));
+    std::ofstream(out("One.mp3")) << "made meanwhile";
+    ASSERT_TRUE(pumpUntil([this] { return !host.ends.empty(); }));
+
+    EXPECT_EQ(host.ends, std::vector{TCopyRunEnd::Finished});
+    EXPECT_EQ(host.reportPaths, (std::vector<std::string>{std::string(core::kCopyFailedText), out("Two.mp3")}));
+    ASSERT_EQ(host.reportReasons.size(), 2u);
+    EXPECT_EQ(host.reportReasons[0], out("One.mp3") + ": a file of that name appeared meanwhile");
+    EXPECT_TRUE(testsupport::fileHolds(out("One.mp3"), "made meanwhile"));
+    EXPECT_TRUE(testsupport::fileHolds(out("Two.mp3"), songs[1].bytes));
+    EXPECT_EQ(outFiles(), (std::vector<std::string>{"One.mp3", "Two.mp3"}));
 }
 
 TEST_F(CopyRunTest, DeviceLostDuringTheThirdOfFiveSongsEndsTheRunOnceFromThatSongOn)

@@ -26,7 +26,7 @@ TEST(CopyProgress, TerminalLineShowsTheBytesOfTheCopyUnderWay)
     testsupport::TempFolder folder;
     const auto target = folder / "One.mp3";
     // The connector writes a song under a temporary name until it is complete.
-    platform::AtomicFile partial(target);
+    platform::AtomicFile partial(target, platform::AtomicFile::Existing::Keep, platform::AtomicFile::Temporary::Named);
     ASSERT_TRUE(partial.write(std::string(5000, 'x')));
 
     std::FILE *stream = std::tmpfile();
