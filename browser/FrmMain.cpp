@@ -229,6 +229,7 @@ void TFormMain::FormShow()
         DisPlaySongsInit();
         DisPlayOtherInit();
         StartAutoUpdateCheck();
+        CheckSettingsCanBeSaved();
     } catch (const std::exception &error) {
         TLogClass::WriteLog(logEntry("FormShow:", error));
     }

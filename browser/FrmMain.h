@@ -132,6 +132,8 @@ public:
     void ReadRegistry();
     void ReadIniFile();
     void WriteIniFile();
+    // Says once, when the window is shown, that the settings file cannot be written.
+    void CheckSettingsCanBeSaved();
     void WriteRegistry();
 
     // ===== Interface texts (FrmMainTexts.cpp) =====
@@ -249,8 +251,6 @@ public:
     // While a Stop waits for its confirmation: ends the wait if the
     // connector has gone.
     QTimer *StopWatch = nullptr;
-    // Settings that could not be saved are said once.
-    bool SettingsUnsavedSaid = false;
     void WatchStoppingConnector();
     TFormReport *FormReport = nullptr; // made once, shown at the end of every run
 

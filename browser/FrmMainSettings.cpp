@@ -10,6 +10,7 @@
 #include "platform/ProfileFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RegistryKey.h"
+#include "platform/WritableFolder.h"
 
 namespace {
 
@@ -98,14 +99,22 @@ void TFormMain::WriteIniFile()
                 throw std::runtime_error("cannot write " + file);
         }
     } catch (const std::exception &error) {
+        // Said at the start already, if it could be known; a message now
+        // would hold up the end of a session.
         TLogClass::WriteLog(std::string("WriteIniFile:") + error.what());
-        // Lost in silence, they would come back as they were at the next
-        // start; the log holds the reason.
-        if (!SettingsUnsavedSaid) {
-            SettingsUnsavedSaid = true;
-            DialogHooks::message(this, GetLngText(text::CannotSaveSettings).arg(QString::fromStdString(file)));
-        }
     }
+}
+
+void TFormMain::CheckSettingsCanBeSaved()
+{
+    // Lost in silence, they would come back as they were at the next start.
+    const std::string file = settingsFile(SettingsDir);
+    const std::string problem = platform::fileWriteProblem(file);
+    if (problem.empty())
+        return;
+    TLogClass::WriteLog("CheckSettingsCanBeSaved:" + file + ": " + problem);
+    DialogHooks::message(this, GetLngText(text::CannotSaveSettings)
+                                   .arg(QString::fromStdString(file), QString::fromStdString(problem)));
 }
 
 void TFormMain::WriteRegistry()

@@ -49,6 +49,6 @@ inline constexpr LngText CopyFinishedWithFailures{81, "Copy Finished: %1 of %2 c
 inline constexpr LngText CannotCopyInto{82, "Cannot copy into %1: %2"};
 inline constexpr LngText LibraryUnreadable{83, "The iPad's library could not be read."};
 inline constexpr LngText CannotSaveLibrary{84, "Cannot save the iPad's library: %1"};
-inline constexpr LngText CannotSaveSettings{85, "Your settings cannot be saved in %1"};
+inline constexpr LngText CannotSaveSettings{85, "Your settings cannot be saved in %1: %2"};
 
 } // namespace text

@@ -41,8 +41,11 @@ bool isIPad(afc_connection *connection)
 // never reads a half-written database.
 channel::CopyAnswer fetchDatabase(const char *devicePath, std::string_view localName)
 {
-    channel::CopyAnswer answer = FileWriteToDisk(GhAFC, devicePath, CachePath + std::string(localName), CopyPurpose::Database);
-    answer.reason = std::string(devicePath) + ": " + answer.reason;
+    channel::CopyAnswer answer =
+        FileWriteToDisk(GhAFC, devicePath, CachePath + std::string(localName), CopyPurpose::Database);
+    // A local failure names the local file already; a device one names the device's.
+    if (answer.result != channel::CopyResult::CannotWrite)
+        answer.reason = std::string(devicePath) + ": " + answer.reason;
     return answer;
 }
 

@@ -55,11 +55,9 @@ std::string writeCompressedCopy(const dbwriter::Library &library)
 {
     const dbwriter::Bytes bytes = dbwriter::compressedDatabase(library, kCompressionLevel);
     const std::string target = CachePath + std::string(platform::kCompressedCopyName);
-    errno = 0;
-    if (platform::writeFileAtomically(
-            target, std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size())))
-        return {};
-    return CachePath + ": " + std::strerror(errno != 0 ? errno : EIO);
+    const int error = platform::writeFileAtomically(
+        target, std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()));
+    return error == 0 ? std::string() : CachePath + ": " + std::strerror(error);
 }
 
 // Reads capture rounds until one is stable; keeps the last copy that reads.

@@ -175,10 +175,12 @@ std::filesystem::path AtomicFile::newestTemporaryFile(const std::filesystem::pat
     return newest;
 }
 
-bool writeFileAtomically(const std::filesystem::path &file, std::string_view content)
+int writeFileAtomically(const std::filesystem::path &file, std::string_view content)
 {
     AtomicFile atomic(file, AtomicFile::Existing::Replace, AtomicFile::Temporary::Unnamed);
-    return atomic.write(content) && atomic.commit(AtomicFile::Durability::Synced);
+    if (atomic.write(content) && atomic.commit(AtomicFile::Durability::Synced))
+        return 0;
+    return atomic.error() != 0 ? atomic.error() : EIO;
 }
 
 bool renameNoReplace(const std::filesystem::path &from, const std::filesystem::path &to, NoReplaceRoad road)

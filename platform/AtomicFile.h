@@ -76,9 +76,9 @@ private:
 };
 
 // Replaces the file's whole content at once through AtomicFile, synced.
-// Returns false
-// (and leaves the old file untouched) on any failure. Thread-safe.
-bool writeFileAtomically(const std::filesystem::path &file, std::string_view content);
+// Returns 0, or the errno of what failed (the old file is then untouched).
+// Thread-safe.
+int writeFileAtomically(const std::filesystem::path &file, std::string_view content);
 
 // How renameNoReplace gets there.
 enum class NoReplaceRoad {

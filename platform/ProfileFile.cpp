@@ -310,7 +310,7 @@ bool ProfileFile::save() const
         content += line;
         content += '\n';
     }
-    return writeFileAtomically(file_, content);
+    return writeFileAtomically(file_, content) == 0;
 }
 
 } // namespace platform

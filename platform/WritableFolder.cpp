@@ -1,6 +1,7 @@
 #include "WritableFolder.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,6 +27,19 @@ std::string folderWriteProblem(const std::string &folder)
         return std::strerror(errno);
     ::close(fd);
     return {};
+}
+
+std::string fileWriteProblem(const std::string &file)
+{
+    struct stat status {};
+    if (::lstat(file.c_str(), &status) == 0) {
+        if (!S_ISREG(status.st_mode))
+            return "it is not a file";
+        if (::access(file.c_str(), W_OK) != 0)
+            return std::strerror(errno);
+    }
+    const auto slash = file.rfind('/');
+    return folderWriteProblem(slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash));
 }
 
 } // namespace platform

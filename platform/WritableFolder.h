@@ -11,4 +11,9 @@ namespace platform {
 // thread.
 std::string folderWriteProblem(const std::string &folder);
 
+// Why file cannot be written or replaced (something other than a file stands
+// there, it is read-only to us, or its folder cannot be written), or empty
+// when it can. Any thread.
+std::string fileWriteProblem(const std::string &file);
+
 } // namespace platform

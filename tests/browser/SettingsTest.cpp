@@ -32,16 +32,27 @@ TEST_F(Settings, AMissingFileGivesEveryDefaultAndTheCloseWritesTheWidths)
               (std::vector<std::string>{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"}));
 }
 
-// Settings lost in silence would come back as they were at the next start.
-TEST_F(Settings, SettingsThatCannotBeSavedAreSaidAndTheCloseGoesOn)
+// Settings lost in silence would come back as they were at the next start:
+// a settings file that cannot be written is said once, when the window shows.
+TEST_F(Settings, ASettingsFileThatCannotBeWrittenIsSaidAtTheStart)
+{
+    std::filesystem::create_directory(programFolder / "ipdesp.dll");
+    TFormMain &window = openWindow();
+    ASSERT_EQ(DialogHooks::shownMessages().size(), 1);
+    EXPECT_EQ(DialogHooks::shownMessages().front().toStdString(),
+              "Your settings cannot be saved in " + (programFolder / "ipdesp.dll").string() + ": it is not a file");
+    window.close();
+    EXPECT_EQ(DialogHooks::shownMessages().size(), 1);
+}
+
+TEST_F(Settings, AnUnwritableSettingsFileAtTheCloseIsLoggedAndTheCloseGoesOn)
 {
     TFormMain &window = openWindow();
     // A folder in the place of the settings file: it cannot be written.
     std::filesystem::create_directory(programFolder / "ipdesp.dll");
     window.close();
-    ASSERT_EQ(DialogHooks::shownMessages().size(), 1);
-    EXPECT_EQ(DialogHooks::shownMessages().front().toStdString(),
-              "Your settings cannot be saved in " + (programFolder / "ipdesp.dll").string());
+    // A message now would hold up the end of a session.
+    EXPECT_TRUE(DialogHooks::shownMessages().isEmpty());
     EXPECT_EQ(connectorProcesses(), 0);
     const platform::ProfileFile log(programFolder / "apcesp.cnt");
     ASSERT_EQ(log.keys("Error Log").size(), 1u);
