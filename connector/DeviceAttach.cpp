@@ -12,6 +12,7 @@
 #include "DictionaryPairs.h"
 #include "FileServiceClaim.h"
 #include "FileWriteToDisk.h"
+#include "LibraryBounds.h"
 #include "MainFormChannel.h"
 #include "ModernLibraryFetch.h"
 
@@ -37,9 +38,18 @@ bool isIPad(afc_connection *connection)
 
 // The copy replaces the local file only when complete, so the main window
 // never reads a half-written database.
+// A file larger than any library is refused from its reported size, before
+// a byte is copied.
 channel::CopyAnswer fetchDatabase(const char *devicePath, const char *localName)
 {
-    channel::CopyAnswer answer = FileWriteToDisk(GhAFC, devicePath, SelfPath + localName, CopyPurpose::Database);
+    const std::uint64_t cap = librarybounds::libraryFileCap();
+    const std::optional<std::uint64_t> size = readDeviceFileState(GhAFC, devicePath).bytes();
+    if (size && *size > cap)
+        return {channel::CopyResult::Incomplete, std::string(devicePath) + ": the database is too large: " +
+                                                     std::to_string(*size) + " bytes, more than the " +
+                                                     std::to_string(cap) + " any library needs"};
+    channel::CopyAnswer answer =
+        FileWriteToDisk(GhAFC, devicePath, SelfPath + localName, CopyPurpose::Database, cap);
     answer.reason = std::string(devicePath) + ": " + answer.reason;
     return answer;
 }

@@ -75,6 +75,11 @@ ModernLibraryFetch readLibrary(const std::filesystem::path &folder, std::optiona
             fetch.outcome = library ? Outcome::Written : Outcome::Absent;
             return fetch;
         }
+        if (captured == CaptureRound::TooLarge) {
+            fetch.outcome = library ? Outcome::Written : Outcome::Unreadable;
+            fetch.reason = library ? std::string() : reason;
+            return fetch;
+        }
         std::error_code error;
         if (captured != CaptureRound::CopyFailed && std::filesystem::exists(copy, error)) {
             std::optional<dbwriter::Library> read = readCopy(copy, reason);
