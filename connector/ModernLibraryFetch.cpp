@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <exception>
@@ -16,6 +17,7 @@
 #include "MediaLibraryReader.h"
 #include "Trace.h"
 #include "dbwriter/ClassicDatabaseWriter.h"
+#include "library/LibraryLimits.h"
 #include "platform/AtomicFile.h"
 #include "platform/TemporaryFolder.h"
 
@@ -26,8 +28,10 @@ using Outcome = ModernLibraryFetch::Outcome;
 constexpr const char *kCompressedCopy = "icdba.ant";
 // Beyond any sound library, so only a hostile one meets it.
 constexpr auto kReadingBudget = std::chrono::seconds(30);
-// The copy stays on this computer: speed matters more than its size.
-constexpr int kCompressionLevel = 1;
+// Stored, not deflated: the window inflates the copy a moment later, and
+// deflating took longer than all the rest of a fetch; the copy is a file of
+// the size of the plain form.
+constexpr int kCompressionLevel = 0;
 
 // The library of the copy in file; nothing, with reason set, when it does not
 // open, fails the check or cannot be read.
@@ -50,16 +54,35 @@ std::optional<dbwriter::Library> readCopy(const std::filesystem::path &file, std
     return library;
 }
 
-// Writes icdba.ant; the reason when it cannot be written, else empty.
+// Cuts library to what the window's loader reads whole, saying on stderr
+// what was left out: a library past a limit would otherwise be refused
+// whole, its normal songs with it.
+void fitToLoaderLimits(dbwriter::Library &library)
+{
+    const dbwriter::LeftOut leftOut =
+        dbwriter::fitToLimits(library, {static_cast<std::size_t>(library::kMaxSongs),
+                                        static_cast<std::size_t>(library::kMaxPlaylists), library::kMaxImageBytes});
+    if (leftOut.any())
+        std::fprintf(stderr,
+                     "corvisklink: the iPad's library is larger than the window shows: %zu songs, %zu playlists "
+                     "and %zu playlist entries are left out\n",
+                     leftOut.songs, leftOut.playlists, leftOut.entries);
+}
+
+// Writes icdba.ant; the reason when it cannot be written, else empty. Not
+// synced, as the classic copies are not: it is made again on every attach.
 std::string writeCompressedCopy(const dbwriter::Library &library)
 {
-    const dbwriter::Bytes bytes = dbwriter::compressedDatabase(library, kCompressionLevel);
     const std::string target = SelfPath + kCompressedCopy;
-    errno = 0;
-    if (platform::writeFileAtomically(
-            target, std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size())))
+    platform::AtomicFile file(target);
+    bool written = file.isOpen();
+    if (written)
+        dbwriter::writeCompressedDatabase(library, kCompressionLevel, [&](std::span<const std::uint8_t> piece) {
+            written = written && file.write(std::string_view(reinterpret_cast<const char *>(piece.data()), piece.size()));
+        });
+    if (written && file.commit(platform::AtomicFile::Durability::Cached))
         return {};
-    return SelfPath + ": " + std::strerror(errno != 0 ? errno : EIO);
+    return target + ": " + std::strerror(file.error() != 0 ? file.error() : EIO);
 }
 
 // Reads capture rounds until one is stable; keeps the last copy that reads.
@@ -110,6 +133,7 @@ ModernLibraryFetch fetchModernLibrary()
         ModernLibraryFetch fetch = readLibrary(folder.path(), library);
         if (fetch.outcome != Outcome::Written)
             return fetch;
+        fitToLoaderLimits(*library);
         fetch.reason = writeCompressedCopy(*library);
         trace(fetch.reason.empty() ? "m50" : "m5-1");
         if (!fetch.reason.empty())

@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include "AsciiText.h"
+#include "LibraryBounds.h"
+#include "platform/LocalText.h"
 
 TableScan::TableScan(MediaLibraryDatabase &database, const char *fixedQuery)
 {
@@ -59,7 +61,9 @@ std::string_view TableScan::text(int column) const
     const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(statement_, column));
     if (bytes == nullptr) // out of memory
         return {};
-    return {bytes, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column))};
+    // No real text comes near the cap; a hostile one costs no more than it.
+    return platform::cutAtCharacterBoundary({bytes, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column))},
+                                            librarybounds::kMaxTextBytes);
 }
 
 std::span<const std::uint8_t> TableScan::blob(int column) const

@@ -36,7 +36,8 @@ public:
     // An INTEGER value; nothing for another type or a missing column (-1).
     std::optional<std::int64_t> integer(int column) const;
     // A TEXT value, or a number in SQLite's text form; empty for NULL, a
-    // BLOB or a missing column. Bytes as stored, not checked to be UTF-8.
+    // BLOB or a missing column. Bytes as stored, not checked to be UTF-8,
+    // cut at a character boundary to librarybounds::kMaxTextBytes.
     std::string_view text(int column) const;
     // A BLOB value; empty for any other type or a missing column.
     std::span<const std::uint8_t> blob(int column) const;
