@@ -46,7 +46,8 @@ MediaLibraryDatabase::~MediaLibraryDatabase()
 int MediaLibraryDatabase::open(const std::filesystem::path &file, std::chrono::steady_clock::duration budget)
 {
     deadline_ = std::chrono::steady_clock::now() + budget;
-    const int result = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr);
+    // One thread at a time uses the connection: SQLite's own locks only cost.
+    const int result = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX, nullptr);
     if (result != SQLITE_OK)
         return result;
     // The schema is the device's: nothing of it may run code of ours or loop.

@@ -16,20 +16,19 @@ using NamesByKey = std::unordered_map<std::int64_t, std::u16string>;
 using FoldersByKey = std::unordered_map<std::int64_t, std::string>;
 
 // A table that gives one text to a key, such as an artist's name to its
-// item_artist_pid. The query is fixed text.
+// item_artist_pid.
 struct KeyedTexts {
     std::string_view table;
-    const char *query;
     std::string_view key;
     std::string_view text;
 };
 
-constexpr KeyedTexts kArtists{"item_artist", "SELECT * FROM item_artist", "item_artist_pid", "item_artist"};
-constexpr KeyedTexts kAlbums{"album", "SELECT * FROM album", "album_pid", "album"};
-constexpr KeyedTexts kGenres{"genre", "SELECT * FROM genre", "genre_id", "genre"};
-constexpr KeyedTexts kComposers{"composer", "SELECT * FROM composer", "composer_pid", "composer"};
-constexpr KeyedTexts kFolders{"base_location", "SELECT * FROM base_location", "base_location_id", "path"};
-constexpr KeyedTexts kKinds{"location_kind", "SELECT * FROM location_kind", "location_kind_id", "kind"};
+constexpr KeyedTexts kArtists{"item_artist", "item_artist_pid", "item_artist"};
+constexpr KeyedTexts kAlbums{"album", "album_pid", "album"};
+constexpr KeyedTexts kGenres{"genre", "genre_id", "genre"};
+constexpr KeyedTexts kComposers{"composer", "composer_pid", "composer"};
+constexpr KeyedTexts kFolders{"base_location", "base_location_id", "path"};
+constexpr KeyedTexts kKinds{"location_kind", "location_kind_id", "kind"};
 
 // The texts item_extra keeps for an item; the file name stays as stored for
 // the rules that look at it.
@@ -55,7 +54,7 @@ bool readKeyedTexts(MediaLibraryDatabase &database, const TableNames &tables, co
 {
     if (!tables.contains(table.table))
         return true;
-    TableScan scan(database, table.query);
+    TableScan scan(database, table.table, {table.key, table.text});
     const int key = scan.column(table.key);
     const int text = scan.column(table.text);
     while (scan.next())
@@ -68,7 +67,7 @@ bool readItemTexts(MediaLibraryDatabase &database, const TableNames &tables, Ite
 {
     if (!tables.contains("item_extra"))
         return true;
-    TableScan scan(database, "SELECT * FROM item_extra");
+    TableScan scan(database, "item_extra", {"item_pid", "title", "location", "comment", "grouping"});
     const int pid = scan.column("item_pid");
     const int title = scan.column("title");
     const int fileName = scan.column("location");
@@ -86,7 +85,7 @@ bool readProtectedItems(MediaLibraryDatabase &database, const TableNames &tables
 {
     if (!tables.contains("item_store"))
         return true;
-    TableScan scan(database, "SELECT * FROM item_store");
+    TableScan scan(database, "item_store", {"item_pid", "is_protected"});
     const int pid = scan.column("item_pid");
     const int isProtected = scan.column("is_protected");
     while (scan.next()) {
@@ -133,7 +132,9 @@ std::optional<MediaLibrarySongs> readMediaLibrarySongs(MediaLibraryDatabase &dat
     MediaLibrarySongs library;
     library.songs.reserve(itemTexts.size());
     library.songIdOfItem.reserve(itemTexts.size());
-    TableScan items(database, "SELECT * FROM item");
+    TableScan items(database, "item",
+                    {"item_pid", "item_artist_pid", "album_pid", "genre_id", "composer_pid", "base_location_id",
+                     "location_kind_id"});
     const int pidColumn = items.column("item_pid");
     const int artistColumn = items.column("item_artist_pid");
     const int albumColumn = items.column("album_pid");

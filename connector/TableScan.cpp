@@ -2,13 +2,39 @@
 
 #include <sqlite3.h>
 
+#include <string>
+#include <utility>
+
 #include "AsciiText.h"
 #include "LibraryBounds.h"
 #include "platform/LocalText.h"
 
 TableScan::TableScan(MediaLibraryDatabase &database, const char *fixedQuery)
 {
-    result_ = sqlite3_prepare_v2(database.handle(), fixedQuery, -1, &statement_, nullptr);
+    prepare(database, fixedQuery);
+}
+
+TableScan::TableScan(MediaLibraryDatabase &database, std::string_view table,
+                     std::initializer_list<std::string_view> columns)
+{
+    // Prepared, never stepped: only its column names are read.
+    const std::string from = " FROM \"" + std::string(table) + "\"";
+    prepare(database, ("SELECT *" + from).c_str());
+    if (result_ != SQLITE_OK)
+        return;
+    // Only our own names go into the query, never the database's.
+    std::string wanted;
+    for (const std::string_view name : columns)
+        if (column(name) >= 0)
+            wanted += (wanted.empty() ? "\"" : ", \"") + std::string(name) + "\"";
+    sqlite3_finalize(std::exchange(statement_, nullptr));
+    columns_ = 0;
+    prepare(database, ("SELECT " + (wanted.empty() ? std::string("NULL") : wanted) + from).c_str());
+}
+
+void TableScan::prepare(MediaLibraryDatabase &database, const char *query)
+{
+    result_ = sqlite3_prepare_v2(database.handle(), query, -1, &statement_, nullptr);
     if (result_ != SQLITE_OK) {
         sqlite3_finalize(statement_);
         statement_ = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -19,6 +20,10 @@ struct sqlite3_stmt;
 class TableScan {
 public:
     TableScan(MediaLibraryDatabase &database, const char *fixedQuery);
+    // The rows of table (a name of ours), with only those of columns (names
+    // of ours) that this table has: SQLite then decodes no other column of
+    // a row, where a device's tables have dozens.
+    TableScan(MediaLibraryDatabase &database, std::string_view table, std::initializer_list<std::string_view> columns);
     ~TableScan();
     TableScan(const TableScan &) = delete;
     TableScan &operator=(const TableScan &) = delete;
@@ -43,6 +48,7 @@ public:
     std::span<const std::uint8_t> blob(int column) const;
 
 private:
+    void prepare(MediaLibraryDatabase &database, const char *query);
     bool present(int column) const { return statement_ != nullptr && column >= 0 && column < columns_; }
 
     sqlite3_stmt *statement_ = nullptr;

@@ -2,9 +2,11 @@
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "MediaFileTypes.h"
 #include "dbwriter/ClassicDatabaseWriter.h"
+#include "dbwriter/ZlibStream.h"
 #include "MediaLibraryTestSupport.h"
 #include "support/MediaLibraryBuilder.h"
 #include "support/TempFolder.h"
@@ -395,6 +397,37 @@ TEST(ClassicLibraryFit, KeepsWhatFitsTheLimitsFromTheStart)
         EXPECT_EQ(leftOut.playlists, test.leftOut.playlists);
         EXPECT_EQ(leftOut.entries, test.leftOut.entries);
         EXPECT_LE(dbwriter::plainDatabase(library).size(), test.limits.databaseBytes);
+    }
+}
+
+// The connector writes its copy as stored blocks of its own making: zlib must
+// read them back whole, checksum included, wherever the pieces and the
+// block limit fall.
+TEST(StoredZlibStream, InflatesToWhatWasWrittenAcrossBlockBoundaries)
+{
+    const std::vector<std::vector<std::size_t>> pieceSizes = {
+        {}, {0}, {1}, {0xFFFF}, {0x10000}, {3, 0xFFFF, 0, 200000, 7},
+    };
+    for (const auto &sizes : pieceSizes) {
+        dbwriter::Bytes plain;
+        dbwriter::Bytes stream;
+        {
+            dbwriter::ZlibStream zlib(stream, 0);
+            for (const std::size_t size : sizes) {
+                dbwriter::Bytes piece(size);
+                for (std::size_t i = 0; i < size; ++i)
+                    piece[i] = static_cast<std::uint8_t>((plain.size() + i) * 131 >> 3);
+                plain.insert(plain.end(), piece.begin(), piece.end());
+                zlib.write(piece);
+            }
+            zlib.finish();
+        }
+        SCOPED_TRACE(testing::PrintToString(sizes));
+        dbwriter::Bytes inflated(plain.size() + 1);
+        uLongf length = inflated.size();
+        ASSERT_EQ(::uncompress(inflated.data(), &length, stream.data(), stream.size()), Z_OK);
+        inflated.resize(length);
+        EXPECT_EQ(inflated, plain);
     }
 }
 
