@@ -46,7 +46,11 @@ std::optional<dbwriter::Library> readCopy(const std::filesystem::path &file, std
         reason = "the library does not open or is damaged: " + database.errorMessage();
         return std::nullopt;
     }
-    std::optional<dbwriter::Library> library = readMediaLibrary(database);
+    bool songsLeftOut = false;
+    std::optional<dbwriter::Library> library = readMediaLibrary(database, ::library::kMaxSongs, &songsLeftOut);
+    if (songsLeftOut)
+        std::fprintf(stderr, "corvisklink: the iPad's library has more than %d songs; the rest are left out\n",
+                     ::library::kMaxSongs);
     trace(library ? "m4" + std::to_string(library->songs.size()) + " " + std::to_string(library->playlists.size())
                   : std::string("m4-1"));
     if (!library)

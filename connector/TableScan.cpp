@@ -15,7 +15,7 @@ TableScan::TableScan(MediaLibraryDatabase &database, const char *fixedQuery)
 }
 
 TableScan::TableScan(MediaLibraryDatabase &database, std::string_view table,
-                     std::initializer_list<std::string_view> columns)
+                     std::initializer_list<std::string_view> columns, std::string_view orderBy)
 {
     // Prepared, never stepped: only its column names are read.
     const std::string from = " FROM \"" + std::string(table) + "\"";
@@ -27,9 +27,11 @@ TableScan::TableScan(MediaLibraryDatabase &database, std::string_view table,
     for (const std::string_view name : columns)
         if (column(name) >= 0)
             wanted += (wanted.empty() ? "\"" : ", \"") + std::string(name) + "\"";
+    const std::string order =
+        !orderBy.empty() && column(orderBy) >= 0 ? " ORDER BY \"" + std::string(orderBy) + "\"" : std::string();
     sqlite3_finalize(std::exchange(statement_, nullptr));
     columns_ = 0;
-    prepare(database, ("SELECT " + (wanted.empty() ? std::string("NULL") : wanted) + from).c_str());
+    prepare(database, ("SELECT " + (wanted.empty() ? std::string("NULL") : wanted) + from + order).c_str());
 }
 
 void TableScan::prepare(MediaLibraryDatabase &database, const char *query)

@@ -22,8 +22,10 @@ public:
     TableScan(MediaLibraryDatabase &database, const char *fixedQuery);
     // The rows of table (a name of ours), with only those of columns (names
     // of ours) that this table has: SQLite then decodes no other column of
-    // a row, where a device's tables have dozens.
-    TableScan(MediaLibraryDatabase &database, std::string_view table, std::initializer_list<std::string_view> columns);
+    // a row, where a device's tables have dozens. Ordered by the column
+    // orderBy when given and the table has it (free for its rowid).
+    TableScan(MediaLibraryDatabase &database, std::string_view table, std::initializer_list<std::string_view> columns,
+              std::string_view orderBy = {});
     ~TableScan();
     TableScan(const TableScan &) = delete;
     TableScan &operator=(const TableScan &) = delete;

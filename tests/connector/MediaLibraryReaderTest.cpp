@@ -1,3 +1,4 @@
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
@@ -5,6 +6,8 @@
 #include <zlib.h>
 
 #include "MediaFileTypes.h"
+#include "MediaLibraryDatabase.h"
+#include "MediaLibraryReader.h"
 #include "dbwriter/ClassicDatabaseWriter.h"
 #include "dbwriter/ZlibStream.h"
 #include "MediaLibraryTestSupport.h"
@@ -348,6 +351,27 @@ TEST_F(MediaLibrarySchema, LongTextsAreCutAtACharacterBoundary)
     EXPECT_EQ(songLines(*read.library),
               Lines{"1|" + cut + "|:iTunes_Control:Music:F00:A.mp3|Album|" + cut + "||MPEG audio file|" + cut + "||Grouping"});
     EXPECT_EQ(playlistLines(*read.library), Lines{cut + ": 1"});
+}
+
+// Reading stops at the song limit, so a library of millions of items costs
+// no more than one at the limit; playlists keep the songs that were read.
+TEST_F(MediaLibrarySchema, ReadingStopsAtTheSongLimit)
+{
+    {
+        MediaLibraryBuilder library(file, MemberForm::Rows);
+        for (int pid = 1; pid <= 5; ++pid)
+            library.add(localSong(pid, "song " + std::to_string(pid), "S" + std::to_string(pid) + ".mp3"));
+        library.add(ModernContainer{.pid = 50, .name = "Mix", .items = {5, 2, 1, 3}});
+    }
+    MediaLibraryDatabase database;
+    ASSERT_EQ(database.open(file, std::chrono::seconds(30)), 0);
+    bool songsLeftOut = false;
+    const std::optional<dbwriter::Library> read = readMediaLibrary(database, 2, &songsLeftOut);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(songLines(*read), (Lines{"1|song 1|:iTunes_Control:Music:F00:S1.mp3||||MPEG audio file|||",
+                                       "2|song 2|:iTunes_Control:Music:F00:S2.mp3||||MPEG audio file|||"}));
+    EXPECT_EQ(playlistLines(*read), Lines{"Mix: 2,1"});
+    EXPECT_TRUE(songsLeftOut);
 }
 
 // The classic database the connector writes must be one the window's loader
