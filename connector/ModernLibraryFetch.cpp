@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
+#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,21 +34,47 @@ constexpr auto kReadingBudget = std::chrono::seconds(30);
 // the size of the plain form.
 constexpr int kCompressionLevel = 0;
 
+// SQLite's result of opening and checking file on a connection of its own,
+// and its words for a failure.
+struct CheckOutcome {
+    int result = SQLITE_OK;
+    std::string message;
+};
+CheckOutcome checkCopy(const std::filesystem::path &file)
+{
+    MediaLibraryDatabase database;
+    CheckOutcome outcome{database.open(file, kReadingBudget), {}};
+    if (outcome.result == SQLITE_OK)
+        outcome.result = database.quickCheck();
+    if (outcome.result != SQLITE_OK)
+        outcome.message = database.errorMessage();
+    return outcome;
+}
+
 // The library of the copy in file; nothing, with reason set, when it does not
-// open, fails the check or cannot be read.
+// open, fails the check or cannot be read. The check runs on a thread of its
+// own beside the read, each with its own connection: it takes as long as a
+// third of the read, and a read of a damaged copy only fails or is thrown
+// away. Both end before it returns, also when it throws.
 std::optional<dbwriter::Library> readCopy(const std::filesystem::path &file, std::string &reason)
 {
     MediaLibraryDatabase database;
-    int result = database.open(file, kReadingBudget);
-    if (result == SQLITE_OK)
-        result = database.quickCheck();
-    trace("m3" + std::to_string(result));
-    if (result != SQLITE_OK) {
-        reason = "the library does not open or is damaged: " + database.errorMessage();
+    const bool opened = database.open(file, kReadingBudget) == SQLITE_OK;
+    // A first read builds the -wal's index in the -shm, which a second
+    // connection starting at the same moment would build again on its own.
+    if (opened)
+        database.tableNames();
+    std::future<CheckOutcome> check = std::async(std::launch::async, checkCopy, file);
+    bool songsLeftOut = false;
+    std::optional<dbwriter::Library> library;
+    if (opened)
+        library = readMediaLibrary(database, ::library::kMaxSongs, &songsLeftOut);
+    const CheckOutcome checked = check.get();
+    trace("m3" + std::to_string(checked.result));
+    if (checked.result != SQLITE_OK) {
+        reason = "the library does not open or is damaged: " + checked.message;
         return std::nullopt;
     }
-    bool songsLeftOut = false;
-    std::optional<dbwriter::Library> library = readMediaLibrary(database, ::library::kMaxSongs, &songsLeftOut);
     if (songsLeftOut)
         std::fprintf(stderr, "corvisklink: the iPad's library has more than %d songs; the rest are left out\n",
                      ::library::kMaxSongs);
