@@ -1,5 +1,6 @@
 #include "MediaLibrarySongs.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -121,6 +122,14 @@ std::optional<MediaLibrarySongs> readMediaLibrarySongs(MediaLibraryDatabase &dat
         return std::nullopt;
 
     MediaLibrarySongs library;
+    // Songs grow in place: moving ten strings each on every regrowth cost
+    // more than counting the rows (SQLite counts pages, not rows).
+    {
+        TableScan count(database, "SELECT count(*) FROM item");
+        if (count.next())
+            library.songs.reserve(static_cast<std::size_t>(
+                std::clamp<std::int64_t>(count.integer(0).value_or(0), 0, static_cast<std::int64_t>(maxSongs))));
+    }
     ItemRows extras(database, tables, "item_extra", {"item_pid", "title", "location", "comment", "grouping"});
     const int titleColumn = extras.column("title");
     const int fileNameColumn = extras.column("location");
