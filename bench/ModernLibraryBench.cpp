@@ -217,7 +217,7 @@ struct Step {
     double wall = 0, cpu = 0;
 };
 struct Steps {
-    Step copy, check, query, write;
+    Step copy, read, write;
     double toSix = 0, toSeven = 0;
 };
 
@@ -271,10 +271,10 @@ int main(int argc, char **argv)
             auto start = Clock::now();
             const auto seven = attach(connector, "modern", six);
             if (milliseconds(start, seven) < best.toSeven) {
+                // The check and the query run side by side: one step.
                 const auto copied = trace.find("m2", start, true);
-                const auto checked = trace.find("m3", start);
                 const auto queried = trace.find("m4", start);
-                best = {between(trace.find("m1", start), copied), between(copied, checked), between(checked, queried),
+                best = {between(trace.find("m1", start), copied), between(copied, queried),
                         between(queried, trace.find("m5", start)), milliseconds(start, six),
                         milliseconds(start, seven)};
             }
@@ -289,12 +289,11 @@ int main(int argc, char **argv)
         std::printf("  step                    wall ms  (connector on a processor ms)\n");
         std::printf("  attach to \"6\"         %7.1f\n", best.toSix);
         const std::pair<const char *, Step> steps[] = {{"copy (database, -wal)", best.copy},
-                                                       {"open and check", best.check},
-                                                       {"query", best.query},
+                                                       {"open, check + query", best.read},
                                                        {"write icdba.ant", best.write}};
         for (const auto &[step, time] : steps)
             std::printf("  %-21s %7.1f  (%.1f)\n", step, time.wall, time.cpu);
-        std::printf("  attach to \"7\"         %7.1f  (goal < 1000 ms)\n", best.toSeven);
+        std::printf("  attach to \"7\"         %7.1f  (goal <= 150 ms)\n", best.toSeven);
         std::printf("  classic road, the same library as iTunesCDB: attach to \"7\" %.1f ms; ratio %.1f\n", classic,
                     best.toSeven / classic);
     } catch (const std::exception &error) {

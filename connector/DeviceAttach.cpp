@@ -13,6 +13,7 @@
 #include "DictionaryPairs.h"
 #include "FileServiceClaim.h"
 #include "FileWriteToDisk.h"
+#include "LibraryBounds.h"
 #include "MainFormChannel.h"
 #include "ModernLibraryFetch.h"
 #include "platform/DataFolder.h"
@@ -39,10 +40,18 @@ bool isIPad(afc_connection *connection)
 
 // The copy replaces the local file only when complete, so the main window
 // never reads a half-written database.
+// A file larger than any library is refused from its reported size, before
+// a byte is copied.
 channel::CopyAnswer fetchDatabase(const char *devicePath, std::string_view localName)
 {
+    const std::uint64_t cap = librarybounds::libraryFileCap();
+    const std::optional<std::uint64_t> size = readDeviceFileState(GhAFC, devicePath).bytes();
+    if (size && *size > cap)
+        return {channel::CopyResult::Incomplete, std::string(devicePath) + ": the database is too large: " +
+                                                     std::to_string(*size) + " bytes, more than the " +
+                                                     std::to_string(cap) + " any library needs"};
     channel::CopyAnswer answer =
-        FileWriteToDisk(GhAFC, devicePath, CachePath + std::string(localName), CopyPurpose::Database);
+        FileWriteToDisk(GhAFC, devicePath, CachePath + std::string(localName), CopyPurpose::Database, cap);
     // A local failure names the local file already; a device one names the device's.
     if (answer.result != channel::CopyResult::CannotWrite)
         answer.reason = std::string(devicePath) + ": " + answer.reason;

@@ -1,5 +1,6 @@
 #include "DeviceFileState.h"
 
+#include <charconv>
 #include <cstring>
 
 #include "ConnectorGlobals.h"
@@ -19,4 +20,13 @@ DeviceFileState readDeviceFileState(afc_connection *connection, const std::strin
             state.modified = value;
     });
     return state;
+}
+
+std::optional<std::uint64_t> DeviceFileState::bytes() const
+{
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(size.data(), size.data() + size.size(), value);
+    if (!present || size.empty() || error != std::errc() || end != size.data() + size.size())
+        return std::nullopt;
+    return value;
 }

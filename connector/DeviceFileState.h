@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "corviskdevice.h"
@@ -15,6 +17,8 @@ struct DeviceFileState {
     bool operator==(const DeviceFileState &) const = default;
     // A file with bytes to copy (the size "0" has none).
     bool holdsBytes() const { return present && size != "0"; }
+    // The size as a number; nothing when absent or not plain digits.
+    std::optional<std::uint64_t> bytes() const;
 };
 
 // Reads the file information of devicePath over connection. Main thread,

@@ -1,5 +1,6 @@
 #include "FileWriteToDisk.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -71,9 +72,11 @@ CopyAnswer cannotWrite(const std::string &outputpath, int error)
 // The chunk loop: Copied when the device file was read to its end, every
 // byte written, and the count matches what the device reported.
 CopyAnswer copyChunks(afc_connection *connection, afc_file_ref afr, platform::AtomicFile &local,
-                      const std::string &outputpath, const ReportedSize &size, CopyPurpose purpose)
+                      const std::string &outputpath, const ReportedSize &size, CopyPurpose purpose,
+                      std::uint64_t maxBytes)
 {
     std::uint64_t copied = 0;
+    const std::uint64_t limit = size.bytes ? std::min(*size.bytes, maxBytes) : maxBytes;
     for (;;) {
         // Lets a terminate request (or the stop message) in between chunks.
         platform::pumpMessages();
@@ -91,6 +94,10 @@ CopyAnswer copyChunks(afc_connection *connection, afc_file_ref afr, platform::At
                                                 std::to_string(*size.bytes) + " bytes it reported"};
         }
         copied += numread;
+        // Bytes past the limit would only be thrown away at the end.
+        if (copied > limit)
+            return {CopyResult::Incomplete, "the iPad gave more than the " + std::to_string(limit) +
+                                                " bytes it reported or a copy may take"};
         if (!local.write(std::string_view(copyBuffer, numread)))
             return cannotWrite(outputpath, local.error());
     }
@@ -99,7 +106,7 @@ CopyAnswer copyChunks(afc_connection *connection, afc_file_ref afr, platform::At
 } // namespace
 
 CopyAnswer FileWriteToDisk(afc_connection *connection, const std::string &inputpath, const std::string &outputpath,
-                           CopyPurpose purpose)
+                           CopyPurpose purpose, std::uint64_t maxBytes)
 {
     trace("a1" + inputpath);
     afc_dictionary *info = nullptr;
@@ -128,7 +135,7 @@ CopyAnswer FileWriteToDisk(afc_connection *connection, const std::string &inputp
     const bool song = purpose == CopyPurpose::Song;
     AtomicFile local(outputpath, song ? AtomicFile::Existing::Keep : AtomicFile::Existing::Replace,
                      song ? AtomicFile::Temporary::Named : AtomicFile::Temporary::Unnamed);
-    CopyAnswer answer = local.isOpen() ? copyChunks(connection, afr, local, outputpath, size, purpose)
+    CopyAnswer answer = local.isOpen() ? copyChunks(connection, afr, local, outputpath, size, purpose, maxBytes)
                                        : cannotWrite(outputpath, local.error());
     if (answer.result == CopyResult::Copied && !local.commit(AtomicFile::Durability::Cached)) {
         // The main program chose a free name; whoever took it since keeps it.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "channel/Channel.h"
@@ -24,7 +26,10 @@ enum class CopyPurpose { Song, Database };
 // copy answers Incomplete). No local file is made when the file information
 // cannot be read, the size is "0" or the device file does not open.
 //
+// A copy stops as Incomplete as soon as the device gives more bytes than it
+// reported, or more than maxBytes, so a file never costs more than that.
+//
 // Main thread only, never nested: the window procedure keeps copy requests
 // waiting while a copy runs, so the buffer has one user at a time.
 channel::CopyAnswer FileWriteToDisk(afc_connection *connection, const std::string &inputpath, const std::string &outputpath,
-                     CopyPurpose purpose);
+                     CopyPurpose purpose, std::uint64_t maxBytes = std::numeric_limits<std::uint64_t>::max());

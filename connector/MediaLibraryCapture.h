@@ -16,12 +16,15 @@ enum class CaptureRound {
     Changed = 1,    // the device changed a file during the copy; folder holds the copy, if it was made
     CopyFailed = 2, // a file could not be copied; reason says why
     NoLibrary = 3,  // the device has no such library
+    TooLarge = 4,   // the files are larger than any real library; nothing was copied; reason says why
 };
 
 // Copies the device's library database and its -wal (never its -shm, which
 // SQLite rebuilds) into folder under their own names. The device may
 // checkpoint meanwhile, so the sizes and modification times of both files are
-// read before and after the copy. Writes the trace line "m2" followed by the
+// read before and after the copy. Files larger together than
+// librarybounds::libraryFileCap() by their reported sizes are not copied at
+// all, and a file that gives more than it reported is not copied whole. Writes the trace line "m2" followed by the
 // outcome. Main thread, with the file service claimed.
 CaptureRound captureMediaLibrary(afc_connection *connection, const std::filesystem::path &folder,
                                  std::string &reason);

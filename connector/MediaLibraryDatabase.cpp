@@ -12,6 +12,7 @@ namespace {
 
 // How often, in virtual machine steps, a statement looks at the clock.
 constexpr int kStepsBetweenDeadlineChecks = 10000;
+constexpr int kBusyWaitMs = 5000;
 
 int stopAtDeadline(void *deadline)
 {
@@ -46,7 +47,8 @@ MediaLibraryDatabase::~MediaLibraryDatabase()
 int MediaLibraryDatabase::open(const std::filesystem::path &file, std::chrono::steady_clock::duration budget)
 {
     deadline_ = std::chrono::steady_clock::now() + budget;
-    const int result = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr);
+    // One thread at a time uses the connection: SQLite's own locks only cost.
+    const int result = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX, nullptr);
     if (result != SQLITE_OK)
         return result;
     // The schema is the device's: nothing of it may run code of ours or loop.
@@ -57,6 +59,9 @@ int MediaLibraryDatabase::open(const std::filesystem::path &file, std::chrono::s
     sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, kMaxValueBytes);
     sqlite3_progress_handler(db_, kStepsBetweenDeadlineChecks, stopAtDeadline, &deadline_);
     sqlite3_collation_needed(db_, nullptr, standInForCollation);
+    // Only connections of ours share the copy: one that rebuilds the -wal's
+    // index holds the others back for a moment, never for good.
+    sqlite3_busy_timeout(db_, kBusyWaitMs);
     return SQLITE_OK;
 }
 

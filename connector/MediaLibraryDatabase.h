@@ -18,7 +18,8 @@ struct sqlite3;
 // the device registers itself (its sort keys) is stood in for by byte order:
 // it only orders, and nothing here depends on its order.
 //
-// Owns its connection; one thread at a time. Results are SQLite result codes
+// Several connections may read the same copy at once, each on its own
+// thread. Owns its connection; one thread at a time. Results are SQLite result codes
 // (SQLITE_OK is 0).
 class MediaLibraryDatabase {
 public:

@@ -23,7 +23,7 @@ bool readMasterContainer(MediaLibraryDatabase &database, const TableNames &table
 {
     if (!tables.contains("db_info"))
         return true;
-    TableScan scan(database, "SELECT * FROM db_info");
+    TableScan scan(database, "db_info", {"primary_container_pid"});
     if (scan.next())
         master = scan.integer(scan.column("primary_container_pid"));
     return scan.completed();
@@ -34,7 +34,8 @@ bool readMasterContainer(MediaLibraryDatabase &database, const TableNames &table
 bool readContainers(MediaLibraryDatabase &database, std::optional<std::int64_t> master,
                     std::vector<dbwriter::Playlist> &playlists, PlaylistIndexes &indexes)
 {
-    TableScan scan(database, "SELECT * FROM container");
+    TableScan scan(database, "container",
+                   {"container_pid", "name", "is_hidden", "smart_criteria", "smart_is_folder"});
     const int pidColumn = scan.column("container_pid");
     const int nameColumn = scan.column("name");
     const int hiddenColumn = scan.column("is_hidden");
@@ -62,7 +63,7 @@ bool readMemberRows(MediaLibraryDatabase &database, const PlaylistIndexes &index
         std::int32_t songId;
     };
     std::vector<Member> members;
-    TableScan scan(database, "SELECT * FROM container_item");
+    TableScan scan(database, "container_item", {"container_pid", "item_pid", "position"});
     const int containerColumn = scan.column("container_pid");
     const int itemColumn = scan.column("item_pid");
     const int positionColumn = scan.column("position");
@@ -100,7 +101,7 @@ std::int64_t littleEndian64(std::span<const std::uint8_t, kPackedPidBytes> bytes
 bool readPackedMembers(MediaLibraryDatabase &database, const PlaylistIndexes &indexes, const SongIdsByItem &songIds,
                        std::vector<dbwriter::Playlist> &playlists)
 {
-    TableScan scan(database, "SELECT * FROM container_items");
+    TableScan scan(database, "container_items", {"container_pid", "item_pid_data"});
     const int containerColumn = scan.column("container_pid");
     const int dataColumn = scan.column("item_pid_data");
     while (scan.next()) {

@@ -1,7 +1,8 @@
 #include "MediaLibrarySongs.h"
 
+#include <algorithm>
+#include <optional>
 #include <string_view>
-#include <unordered_set>
 
 #include "DeviceLocation.h"
 #include "MediaFileTypes.h"
@@ -16,30 +17,19 @@ using NamesByKey = std::unordered_map<std::int64_t, std::u16string>;
 using FoldersByKey = std::unordered_map<std::int64_t, std::string>;
 
 // A table that gives one text to a key, such as an artist's name to its
-// item_artist_pid. The query is fixed text.
+// item_artist_pid.
 struct KeyedTexts {
     std::string_view table;
-    const char *query;
     std::string_view key;
     std::string_view text;
 };
 
-constexpr KeyedTexts kArtists{"item_artist", "SELECT * FROM item_artist", "item_artist_pid", "item_artist"};
-constexpr KeyedTexts kAlbums{"album", "SELECT * FROM album", "album_pid", "album"};
-constexpr KeyedTexts kGenres{"genre", "SELECT * FROM genre", "genre_id", "genre"};
-constexpr KeyedTexts kComposers{"composer", "SELECT * FROM composer", "composer_pid", "composer"};
-constexpr KeyedTexts kFolders{"base_location", "SELECT * FROM base_location", "base_location_id", "path"};
-constexpr KeyedTexts kKinds{"location_kind", "SELECT * FROM location_kind", "location_kind_id", "kind"};
-
-// The texts item_extra keeps for an item; the file name stays as stored for
-// the rules that look at it.
-struct ItemTexts {
-    std::u16string title;
-    std::string fileName;
-    std::u16string comment, grouping;
-};
-using ItemTextsByPid = std::unordered_map<std::int64_t, ItemTexts>;
-using PidSet = std::unordered_set<std::int64_t>;
+constexpr KeyedTexts kArtists{"item_artist", "item_artist_pid", "item_artist"};
+constexpr KeyedTexts kAlbums{"album", "album_pid", "album"};
+constexpr KeyedTexts kGenres{"genre", "genre_id", "genre"};
+constexpr KeyedTexts kComposers{"composer", "composer_pid", "composer"};
+constexpr KeyedTexts kFolders{"base_location", "base_location_id", "path"};
+constexpr KeyedTexts kKinds{"location_kind", "location_kind_id", "kind"};
 
 std::string storedText(std::string_view text)
 {
@@ -55,7 +45,7 @@ bool readKeyedTexts(MediaLibraryDatabase &database, const TableNames &tables, co
 {
     if (!tables.contains(table.table))
         return true;
-    TableScan scan(database, table.query);
+    TableScan scan(database, table.table, {table.key, table.text});
     const int key = scan.column(table.key);
     const int text = scan.column(table.text);
     while (scan.next())
@@ -64,39 +54,42 @@ bool readKeyedTexts(MediaLibraryDatabase &database, const TableNames &tables, co
     return scan.completed();
 }
 
-bool readItemTexts(MediaLibraryDatabase &database, const TableNames &tables, ItemTextsByPid &texts)
-{
-    if (!tables.contains("item_extra"))
-        return true;
-    TableScan scan(database, "SELECT * FROM item_extra");
-    const int pid = scan.column("item_pid");
-    const int title = scan.column("title");
-    const int fileName = scan.column("location");
-    const int comment = scan.column("comment");
-    const int grouping = scan.column("grouping");
-    while (scan.next())
-        if (const auto id = scan.integer(pid))
-            texts.try_emplace(*id, ItemTexts{platform::localToUtf16(scan.text(title)), std::string(scan.text(fileName)),
-                                             platform::localToUtf16(scan.text(comment)),
-                                             platform::localToUtf16(scan.text(grouping))});
-    return scan.completed();
-}
-
-bool readProtectedItems(MediaLibraryDatabase &database, const TableNames &tables, PidSet &protectedItems)
-{
-    if (!tables.contains("item_store"))
-        return true;
-    TableScan scan(database, "SELECT * FROM item_store");
-    const int pid = scan.column("item_pid");
-    const int isProtected = scan.column("is_protected");
-    while (scan.next()) {
-        const auto id = scan.integer(pid);
-        const auto flag = scan.integer(isProtected);
-        if (id && flag && *flag != 0)
-            protectedItems.insert(*id);
+// A table of rows keyed by item_pid, read in ascending item_pid beside the
+// item table, so that no table of them is ever held: each row is looked at
+// once, when its item comes. An absent table has no rows.
+class ItemRows {
+public:
+    ItemRows(MediaLibraryDatabase &database, const TableNames &tables, std::string_view table,
+             std::initializer_list<std::string_view> columns)
+    {
+        if (tables.contains(table)) {
+            scan_.emplace(database, table, columns, "item_pid");
+            pidColumn_ = scan_->column("item_pid");
+        }
     }
-    return scan.completed();
-}
+
+    // Moves on to the first row whose item_pid is pid or more; whether it
+    // is pid. pids asked for must not go down. Of rows with the same pid the
+    // first counts.
+    bool seek(std::int64_t pid)
+    {
+        while (scan_ && !ended_ && (!current_ || *current_ < pid)) {
+            ended_ = !scan_->next();
+            current_ = ended_ ? std::nullopt : scan_->integer(pidColumn_);
+        }
+        return !ended_ && current_ == pid;
+    }
+    const TableScan &row() const { return *scan_; }
+    int column(std::string_view name) const { return scan_ ? scan_->column(name) : -1; }
+    // No error so far (an absent table has none).
+    bool completed() const { return !scan_ || scan_->completed(); }
+
+private:
+    std::optional<TableScan> scan_;
+    int pidColumn_ = -1;
+    std::optional<std::int64_t> current_;
+    bool ended_ = false;
+};
 
 // The text of key in texts, or nothing when the key or its row is missing.
 template <typename Texts>
@@ -115,25 +108,39 @@ std::u16string name(const std::u16string *text)
 
 } // namespace
 
-std::optional<MediaLibrarySongs> readMediaLibrarySongs(MediaLibraryDatabase &database, const TableNames &tables)
+std::optional<MediaLibrarySongs> readMediaLibrarySongs(MediaLibraryDatabase &database, const TableNames &tables,
+                                                       std::size_t maxSongs)
 {
     NamesByKey artists, albums, genres, composers, kinds;
     FoldersByKey folders;
-    ItemTextsByPid itemTexts;
-    PidSet protectedItems;
     const auto readNames = [&](const KeyedTexts &table, NamesByKey &names) {
         return readKeyedTexts(database, tables, table, platform::localToUtf16, names);
     };
     if (!readNames(kArtists, artists) || !readNames(kAlbums, albums) || !readNames(kGenres, genres) ||
         !readNames(kComposers, composers) || !readNames(kKinds, kinds) ||
-        !readKeyedTexts(database, tables, kFolders, storedText, folders) ||
-        !readItemTexts(database, tables, itemTexts) || !readProtectedItems(database, tables, protectedItems))
+        !readKeyedTexts(database, tables, kFolders, storedText, folders))
         return std::nullopt;
 
     MediaLibrarySongs library;
-    library.songs.reserve(itemTexts.size());
-    library.songIdOfItem.reserve(itemTexts.size());
-    TableScan items(database, "SELECT * FROM item");
+    // Songs grow in place: moving ten strings each on every regrowth cost
+    // more than counting the rows (SQLite counts pages, not rows).
+    {
+        TableScan count(database, "SELECT count(*) FROM item");
+        if (count.next())
+            library.songs.reserve(static_cast<std::size_t>(
+                std::clamp<std::int64_t>(count.integer(0).value_or(0), 0, static_cast<std::int64_t>(maxSongs))));
+    }
+    ItemRows extras(database, tables, "item_extra", {"item_pid", "title", "location", "comment", "grouping"});
+    const int titleColumn = extras.column("title");
+    const int fileNameColumn = extras.column("location");
+    const int commentColumn = extras.column("comment");
+    const int groupingColumn = extras.column("grouping");
+    ItemRows store(database, tables, "item_store", {"item_pid", "is_protected"});
+    const int protectedColumn = store.column("is_protected");
+    TableScan items(database, "item",
+                    {"item_pid", "item_artist_pid", "album_pid", "genre_id", "composer_pid", "base_location_id",
+                     "location_kind_id"},
+                    "item_pid");
     const int pidColumn = items.column("item_pid");
     const int artistColumn = items.column("item_artist_pid");
     const int albumColumn = items.column("album_pid");
@@ -141,33 +148,42 @@ std::optional<MediaLibrarySongs> readMediaLibrarySongs(MediaLibraryDatabase &dat
     const int composerColumn = items.column("composer_pid");
     const int folderColumn = items.column("base_location_id");
     const int kindColumn = items.column("location_kind_id");
+    std::optional<std::int64_t> previous;
     while (items.next()) {
         const auto pid = items.integer(pidColumn);
-        if (!pid || protectedItems.contains(*pid))
+        // Ascending: anything else is a duplicate or not a pid at all.
+        if (!pid || (previous && *pid <= *previous))
             continue;
-        const auto found = itemTexts.find(*pid);
+        previous = pid;
+        if (store.seek(*pid) && store.row().integer(protectedColumn).value_or(0) != 0)
+            continue;
+        if (!extras.seek(*pid))
+            continue;
+        const TableScan &extra = extras.row();
+        const std::string_view fileName = extra.text(fileNameColumn);
         const std::string *folder = find(folders, items.integer(folderColumn));
-        if (found == itemTexts.end() || folder == nullptr || !hasLocalFile(*folder, found->second.fileName))
+        if (folder == nullptr || !hasLocalFile(*folder, fileName))
             continue;
-        // Each item_extra row serves one item: its texts can move.
-        ItemTexts &texts = found->second;
+        if (library.songs.size() == maxSongs) {
+            library.songsLeftOut = true;
+            break;
+        }
         const std::u16string *kind = find(kinds, items.integer(kindColumn));
 
         dbwriter::Song &song = library.songs.emplace_back();
         song.id = static_cast<std::int32_t>(library.songs.size());
-        song.title = std::move(texts.title);
-        song.location = platform::localToUtf16(colonLocation(*folder, texts.fileName));
+        song.title = platform::localToUtf16(extra.text(titleColumn));
+        song.location = platform::localToUtf16(colonLocation(*folder, fileName));
         song.album = name(find(albums, items.integer(albumColumn)));
         song.artist = name(find(artists, items.integer(artistColumn)));
         song.genre = name(find(genres, items.integer(genreColumn)));
-        song.fileType =
-            kind != nullptr && !kind->empty() ? *kind : platform::localToUtf16(fileTypeOfName(texts.fileName));
-        song.comment = std::move(texts.comment);
+        song.fileType = kind != nullptr && !kind->empty() ? *kind : platform::localToUtf16(fileTypeOfName(fileName));
+        song.comment = platform::localToUtf16(extra.text(commentColumn));
         song.composer = name(find(composers, items.integer(composerColumn)));
-        song.grouping = std::move(texts.grouping);
-        library.songIdOfItem.try_emplace(*pid, song.id);
+        song.grouping = platform::localToUtf16(extra.text(groupingColumn));
+        library.songIdOfItem.emplace(*pid, song.id);
     }
-    if (!items.completed())
+    if (!items.completed() || !extras.completed() || !store.completed())
         return std::nullopt;
     return library;
 }

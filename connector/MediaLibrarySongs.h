@@ -8,8 +8,9 @@
 #include "dbwriter/ClassicLibrary.h"
 
 struct MediaLibrarySongs {
-    std::vector<dbwriter::Song> songs; // ids 1, 2, ... in the order of the item table
+    std::vector<dbwriter::Song> songs; // ids 1, 2, ... in ascending item_pid
     SongIdsByItem songIdOfItem;
+    bool songsLeftOut = false; // more songs than maxSongs were there
 };
 
 // Reads the songs of a current iPad's library: every item row with a file on
@@ -17,8 +18,13 @@ struct MediaLibrarySongs {
 // kind (songs, podcasts, audiobooks, videos), joined by its ids to its texts,
 // artist, album, genre, composer, folder and kind. Tables and columns that
 // this database lacks give empty texts; an item without a folder row or file
-// name has no file and is left out. Nothing when a table cannot be read to
-// its end (damage, a value beyond the size limit, the deadline).
+// name has no file and is left out. item, item_extra and item_store are read
+// side by side in ascending item_pid (free where it is their rowid, as on a
+// device), so no table of items is held; an item_pid that is no integer or
+// comes again is left out. Reading stops at maxSongs songs. Nothing when a
+// table cannot be read to its end (damage, a value beyond the size limit,
+// the deadline).
 //
 // Borrows database; the caller's thread. Throws std::bad_alloc.
-std::optional<MediaLibrarySongs> readMediaLibrarySongs(MediaLibraryDatabase &database, const TableNames &tables);
+std::optional<MediaLibrarySongs> readMediaLibrarySongs(MediaLibraryDatabase &database, const TableNames &tables,
+                                                       std::size_t maxSongs);

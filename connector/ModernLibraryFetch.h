@@ -6,9 +6,12 @@
 
 // The road of an iPad that keeps its own library (iOS 5 and later): copies
 // MediaLibrary.sqlitedb with its -wal into a private temporary folder (see
-// MediaLibraryCapture.h), opens the copy read-only, checks it, reads its
-// songs and playlists and writes them as a compressed classic database
-// CachePath + "icdba.ant", under a temporary name renamed into place.
+// MediaLibraryCapture.h), opens the copy read-only, checks it while it reads
+// its songs and playlists, and writes them as a compressed classic database
+// (stored blocks) CachePath + "icdba.ant", under a temporary name renamed
+// into place. What it takes and writes is bounded (LibraryBounds.h): files
+// past the cap are refused unread, texts are cut, and the library written
+// keeps to the window loader's limits, what is left out said on stderr.
 //
 // A device that rewrites its library during every capture round is read from
 // the last copy that opens and passes the check: SQLite reads a -wal taken
@@ -16,7 +19,8 @@
 // it returns; icdba.ant is left as it was unless Written.
 //
 // Trace lines: "m1" and the device path at entry; "m2" per capture round;
-// "m3" and SQLite's result of opening and checking a copy (0: sound); "m4"
+// "m3" and SQLite's result of opening and checking a copy (0: sound), once
+// the read beside the check is done too; "m4"
 // and the number of songs and of playlists read, or "m4-1" when they cannot
 // be read; "m5" and 0 when icdba.ant is written, -1 when not.
 //

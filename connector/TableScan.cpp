@@ -2,11 +2,41 @@
 
 #include <sqlite3.h>
 
+#include <string>
+#include <utility>
+
 #include "AsciiText.h"
+#include "LibraryBounds.h"
+#include "platform/LocalText.h"
 
 TableScan::TableScan(MediaLibraryDatabase &database, const char *fixedQuery)
 {
-    result_ = sqlite3_prepare_v2(database.handle(), fixedQuery, -1, &statement_, nullptr);
+    prepare(database, fixedQuery);
+}
+
+TableScan::TableScan(MediaLibraryDatabase &database, std::string_view table,
+                     std::initializer_list<std::string_view> columns, std::string_view orderBy)
+{
+    // Prepared, never stepped: only its column names are read.
+    const std::string from = " FROM \"" + std::string(table) + "\"";
+    prepare(database, ("SELECT *" + from).c_str());
+    if (result_ != SQLITE_OK)
+        return;
+    // Only our own names go into the query, never the database's.
+    std::string wanted;
+    for (const std::string_view name : columns)
+        if (column(name) >= 0)
+            wanted += (wanted.empty() ? "\"" : ", \"") + std::string(name) + "\"";
+    const std::string order =
+        !orderBy.empty() && column(orderBy) >= 0 ? " ORDER BY \"" + std::string(orderBy) + "\"" : std::string();
+    sqlite3_finalize(std::exchange(statement_, nullptr));
+    columns_ = 0;
+    prepare(database, ("SELECT " + (wanted.empty() ? std::string("NULL") : wanted) + from + order).c_str());
+}
+
+void TableScan::prepare(MediaLibraryDatabase &database, const char *query)
+{
+    result_ = sqlite3_prepare_v2(database.handle(), query, -1, &statement_, nullptr);
     if (result_ != SQLITE_OK) {
         sqlite3_finalize(statement_);
         statement_ = nullptr;
@@ -59,7 +89,9 @@ std::string_view TableScan::text(int column) const
     const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(statement_, column));
     if (bytes == nullptr) // out of memory
         return {};
-    return {bytes, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column))};
+    // No real text comes near the cap; a hostile one costs no more than it.
+    return platform::cutAtCharacterBoundary({bytes, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column))},
+                                            librarybounds::kMaxTextBytes);
 }
 
 std::span<const std::uint8_t> TableScan::blob(int column) const

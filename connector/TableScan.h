@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -19,6 +20,12 @@ struct sqlite3_stmt;
 class TableScan {
 public:
     TableScan(MediaLibraryDatabase &database, const char *fixedQuery);
+    // The rows of table (a name of ours), with only those of columns (names
+    // of ours) that this table has: SQLite then decodes no other column of
+    // a row, where a device's tables have dozens. Ordered by the column
+    // orderBy when given and the table has it (free for its rowid).
+    TableScan(MediaLibraryDatabase &database, std::string_view table, std::initializer_list<std::string_view> columns,
+              std::string_view orderBy = {});
     ~TableScan();
     TableScan(const TableScan &) = delete;
     TableScan &operator=(const TableScan &) = delete;
@@ -36,12 +43,14 @@ public:
     // An INTEGER value; nothing for another type or a missing column (-1).
     std::optional<std::int64_t> integer(int column) const;
     // A TEXT value, or a number in SQLite's text form; empty for NULL, a
-    // BLOB or a missing column. Bytes as stored, not checked to be UTF-8.
+    // BLOB or a missing column. Bytes as stored, not checked to be UTF-8,
+    // cut at a character boundary to librarybounds::kMaxTextBytes.
     std::string_view text(int column) const;
     // A BLOB value; empty for any other type or a missing column.
     std::span<const std::uint8_t> blob(int column) const;
 
 private:
+    void prepare(MediaLibraryDatabase &database, const char *query);
     bool present(int column) const { return statement_ != nullptr && column >= 0 && column < columns_; }
 
     sqlite3_stmt *statement_ = nullptr;

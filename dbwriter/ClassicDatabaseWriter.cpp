@@ -4,6 +4,7 @@
 #include <optional>
 #include <limits>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "ZlibStream.h"
 
@@ -159,27 +160,92 @@ Bytes compress(const Bytes &plainDatabase, int level)
     return bytes;
 }
 
-Bytes compressedDatabase(const Library &library, int level)
+void writeCompressedDatabase(const Library &library, int level,
+                             const std::function<void(std::span<const std::uint8_t>)> &sink)
 {
     // The header as is, then the rest through zlib a piece at a time: the
-    // plain form is never held whole.
+    // plain form is never held whole, nor the compressed one.
     Bytes compressed;
     Bytes piece;
     piece.reserve(kPieceBytes + kPieceBytes / 2);
     std::optional<ZlibStream> stream;
+    const auto handOver = [&] {
+        sink(compressed);
+        compressed.clear();
+    };
     writeDatabase(library, piece, [&](Bytes &written) {
         if (!stream) {
             compressed = written;
+            handOver();
             stream.emplace(compressed, level);
             written.clear();
         } else if (written.size() >= kPieceBytes) {
             stream->write(written);
             written.clear();
+            handOver();
         }
     });
     stream->write(piece);
     stream->finish();
+    handOver();
+}
+
+Bytes compressedDatabase(const Library &library, int level)
+{
+    Bytes compressed;
+    writeCompressedDatabase(library, level, [&compressed](std::span<const std::uint8_t> piece) {
+        compressed.insert(compressed.end(), piece.begin(), piece.end());
+    });
     return compressed;
+}
+
+LeftOut fitToLimits(Library &library, const Limits &limits)
+{
+    LeftOut leftOut;
+    // The bytes of the empty form: database, both sections, the master list.
+    std::size_t used = kDatabaseHeader + 2 * (kSectionHeader + kListHeader) + playlistBytes(kMasterTitle, 0);
+    const auto take = [&](std::size_t bytes) {
+        if (used > limits.databaseBytes || bytes > limits.databaseBytes - used)
+            return false;
+        used += bytes;
+        return true;
+    };
+    std::size_t keep = 0;
+    while (keep < library.songs.size() && keep < limits.songs && take(songBytes(library.songs[keep]) + kItemBytes))
+        ++keep;
+    leftOut.songs = library.songs.size() - keep;
+    library.songs.resize(keep);
+    std::unordered_set<std::int32_t> kept;
+    if (leftOut.songs != 0)
+        for (const Song &song : library.songs)
+            kept.insert(song.id);
+
+    std::size_t playlists = 0;
+    bool full = false;
+    for (Playlist &playlist : library.playlists) {
+        const std::size_t entries = playlist.items.size();
+        if (full || playlists == limits.playlists || !take(playlistBytes(playlist.name, 0))) {
+            full = true;
+            leftOut.entries += entries;
+            continue;
+        }
+        ++playlists;
+        std::size_t written = 0;
+        for (const std::int32_t item : playlist.items) {
+            if (leftOut.songs != 0 && !kept.contains(item))
+                continue;
+            if (!take(kItemBytes)) {
+                full = true;
+                break;
+            }
+            playlist.items[written++] = item;
+        }
+        playlist.items.resize(written);
+        leftOut.entries += entries - written;
+    }
+    leftOut.playlists = library.playlists.size() - playlists;
+    library.playlists.resize(playlists);
+    return leftOut;
 }
 
 } // namespace dbwriter

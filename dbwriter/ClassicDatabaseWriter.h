@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <span>
+
 #include "ClassicLibrary.h"
 #include "ClassicRecords.h"
 
@@ -35,5 +38,32 @@ Bytes plainDatabase(const Library &library);
 Bytes compress(const Bytes &plainDatabase, int level);
 
 Bytes compressedDatabase(const Library &library, int level);
+
+// The compressed form handed to sink piece by piece, in order, so that
+// neither form is ever held whole. sink may throw; nothing follows then.
+void writeCompressedDatabase(const Library &library, int level,
+                             const std::function<void(std::span<const std::uint8_t>)> &sink);
+
+// What a reader of the classic form takes at most: songs, playlists (besides
+// the master one) and bytes of the plain database.
+struct Limits {
+    std::size_t songs = 0;
+    std::size_t playlists = 0;
+    std::size_t databaseBytes = 0;
+};
+// What fitToLimits left out: songs, whole playlists, and playlist entries
+// (of kept and of left-out playlists alike).
+struct LeftOut {
+    std::size_t songs = 0;
+    std::size_t playlists = 0;
+    std::size_t entries = 0;
+    bool any() const { return songs != 0 || playlists != 0 || entries != 0; }
+};
+// Cuts library to what fits limits, keeping its start: the songs in order
+// while they and their master playlist entries fit, then the playlists in
+// order while they fit, the first that does not with the entries that do;
+// entries of songs left out go too. A library whose empty form does not fit
+// keeps nothing.
+LeftOut fitToLimits(Library &library, const Limits &limits);
 
 } // namespace dbwriter

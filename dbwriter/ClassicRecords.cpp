@@ -1,6 +1,7 @@
 #include "ClassicRecords.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -119,9 +120,15 @@ void appendStringObject(Bytes &out, std::int32_t type, std::u16string_view text)
     putInt32(out, start + 24, 1); // position / encoding: UTF-16
     putInt32(out, start + 28, textBytes);
     std::uint8_t *at = out.data() + start + kStringOffset;
-    for (const char16_t unit : text) {
-        *at++ = static_cast<std::uint8_t>(unit & 0xFF);
-        *at++ = static_cast<std::uint8_t>(unit >> 8);
+    // UTF-16LE is how a little-endian machine keeps it: one copy.
+    if constexpr (std::endian::native == std::endian::little) {
+        if (textBytes > 0)
+            std::memcpy(at, text.data(), static_cast<std::size_t>(textBytes));
+    } else {
+        for (const char16_t unit : text) {
+            *at++ = static_cast<std::uint8_t>(unit & 0xFF);
+            *at++ = static_cast<std::uint8_t>(unit >> 8);
+        }
     }
 }
 

@@ -1,9 +1,15 @@
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "MediaFileTypes.h"
+#include "MediaLibraryDatabase.h"
+#include "MediaLibraryReader.h"
+#include "dbwriter/ClassicDatabaseWriter.h"
+#include "dbwriter/ZlibStream.h"
 #include "MediaLibraryTestSupport.h"
 #include "support/MediaLibraryBuilder.h"
 #include "support/TempFolder.h"
@@ -318,6 +324,134 @@ TEST_F(MediaLibrarySchema, DamagedDatabasesFailTheCheckOrTheRead)
         std::ofstream(file, std::ios::binary | std::ios::trunc) << test.bytes;
         const MediaLibraryRead read = readMediaLibraryFile(file);
         EXPECT_FALSE(read.checkResult == 0 && read.library) << read.checkResult;
+    }
+}
+
+// A text far beyond any real one (a hostile device's) is cut at a character
+// boundary, whichever table keeps it; the song stays.
+TEST_F(MediaLibrarySchema, LongTextsAreCutAtACharacterBoundary)
+{
+    // "a" then two-byte characters: the cap falls inside one of them.
+    std::string huge = "a";
+    for (int i = 0; i < 20000; ++i)
+        huge += "\xC3\xA9";
+    const std::string cut = huge.substr(0, 4095);
+    {
+        MediaLibraryBuilder library(file, MemberForm::Rows);
+        ModernItem song = localSong(1, huge, "A.mp3");
+        song.artist = huge;
+        song.album = "Album";
+        song.comment = huge;
+        song.grouping = "Grouping";
+        library.add(song);
+        library.add(ModernContainer{.pid = 5, .name = huge, .items = {1}});
+    }
+    const MediaLibraryRead read = readMediaLibraryFile(file);
+    ASSERT_TRUE(read.library);
+    EXPECT_EQ(songLines(*read.library),
+              Lines{"1|" + cut + "|:iTunes_Control:Music:F00:A.mp3|Album|" + cut + "||MPEG audio file|" + cut + "||Grouping"});
+    EXPECT_EQ(playlistLines(*read.library), Lines{cut + ": 1"});
+}
+
+// Reading stops at the song limit, so a library of millions of items costs
+// no more than one at the limit; playlists keep the songs that were read.
+TEST_F(MediaLibrarySchema, ReadingStopsAtTheSongLimit)
+{
+    {
+        MediaLibraryBuilder library(file, MemberForm::Rows);
+        for (int pid = 1; pid <= 5; ++pid)
+            library.add(localSong(pid, "song " + std::to_string(pid), "S" + std::to_string(pid) + ".mp3"));
+        library.add(ModernContainer{.pid = 50, .name = "Mix", .items = {5, 2, 1, 3}});
+    }
+    MediaLibraryDatabase database;
+    ASSERT_EQ(database.open(file, std::chrono::seconds(30)), 0);
+    bool songsLeftOut = false;
+    const std::optional<dbwriter::Library> read = readMediaLibrary(database, 2, &songsLeftOut);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(songLines(*read), (Lines{"1|song 1|:iTunes_Control:Music:F00:S1.mp3||||MPEG audio file|||",
+                                       "2|song 2|:iTunes_Control:Music:F00:S2.mp3||||MPEG audio file|||"}));
+    EXPECT_EQ(playlistLines(*read), Lines{"Mix: 2,1"});
+    EXPECT_TRUE(songsLeftOut);
+}
+
+// The classic database the connector writes must be one the window's loader
+// reads whole: past a limit, songs and playlists are left out from the end
+// and the rest kept, never the whole library lost.
+TEST(ClassicLibraryFit, KeepsWhatFitsTheLimitsFromTheStart)
+{
+    const auto makeLibrary = [] {
+        dbwriter::Library library;
+        for (std::int32_t id = 1; id <= 5; ++id)
+            library.songs.push_back({.id = id, .title = u"Song " + std::u16string(1, u'0' + id), .location = u":F:x.mp3"});
+        library.playlists = {{u"One", {5, 1, 2}}, {u"Two", {3, 4}}, {u"Three", {1}}};
+        return library;
+    };
+    const std::size_t whole = dbwriter::plainDatabase(makeLibrary()).size();
+    dbwriter::Library twoSongs = makeLibrary();
+    twoSongs.songs.resize(2);
+    twoSongs.playlists.clear();
+    // Room for two songs, but not for a playlist beside them.
+    const std::size_t twoSongsBytes = dbwriter::plainDatabase(twoSongs).size() + 100;
+    const std::size_t emptyBytes = dbwriter::plainDatabase({}).size();
+    struct Case {
+        const char *name;
+        dbwriter::Limits limits;
+        std::vector<std::int32_t> songs;
+        Lines playlists;
+        dbwriter::LeftOut leftOut;
+    };
+    const Case cases[] = {
+        {"within every limit", {5, 3, whole}, {1, 2, 3, 4, 5}, {"One: 5,1,2", "Two: 3,4", "Three: 1"}, {0, 0, 0}},
+        {"too many songs", {3, 3, whole}, {1, 2, 3}, {"One: 1,2", "Two: 3", "Three: 1"}, {2, 0, 2}},
+        {"too many playlists", {5, 1, whole}, {1, 2, 3, 4, 5}, {"One: 5,1,2"}, {0, 2, 3}},
+        {"one byte too long", {5, 3, whole - 1}, {1, 2, 3, 4, 5}, {"One: 5,1,2", "Two: 3,4", "Three:"}, {0, 0, 1}},
+        {"room for two songs only", {5, 3, twoSongsBytes}, {1, 2}, {}, {3, 3, 6}},
+        {"room for no song", {5, 3, emptyBytes}, {}, {}, {5, 3, 6}},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        dbwriter::Library library = makeLibrary();
+        const dbwriter::LeftOut leftOut = dbwriter::fitToLimits(library, test.limits);
+        std::vector<std::int32_t> ids;
+        for (const dbwriter::Song &song : library.songs)
+            ids.push_back(song.id);
+        EXPECT_EQ(ids, test.songs);
+        EXPECT_EQ(playlistLines(library), test.playlists);
+        EXPECT_EQ(leftOut.songs, test.leftOut.songs);
+        EXPECT_EQ(leftOut.playlists, test.leftOut.playlists);
+        EXPECT_EQ(leftOut.entries, test.leftOut.entries);
+        EXPECT_LE(dbwriter::plainDatabase(library).size(), test.limits.databaseBytes);
+    }
+}
+
+// The connector writes its copy as stored blocks of its own making: zlib must
+// read them back whole, checksum included, wherever the pieces and the
+// block limit fall.
+TEST(StoredZlibStream, InflatesToWhatWasWrittenAcrossBlockBoundaries)
+{
+    const std::vector<std::vector<std::size_t>> pieceSizes = {
+        {}, {0}, {1}, {0xFFFF}, {0x10000}, {3, 0xFFFF, 0, 200000, 7},
+    };
+    for (const auto &sizes : pieceSizes) {
+        dbwriter::Bytes plain;
+        dbwriter::Bytes stream;
+        {
+            dbwriter::ZlibStream zlib(stream, 0);
+            for (const std::size_t size : sizes) {
+                dbwriter::Bytes piece(size);
+                for (std::size_t i = 0; i < size; ++i)
+                    piece[i] = static_cast<std::uint8_t>((plain.size() + i) * 131 >> 3);
+                plain.insert(plain.end(), piece.begin(), piece.end());
+                zlib.write(piece);
+            }
+            zlib.finish();
+        }
+        SCOPED_TRACE(testing::PrintToString(sizes));
+        dbwriter::Bytes inflated(plain.size() + 1);
+        uLongf length = inflated.size();
+        ASSERT_EQ(::uncompress(inflated.data(), &length, stream.data(), stream.size()), Z_OK);
+        inflated.resize(length);
+        EXPECT_EQ(inflated, plain);
     }
 }
 

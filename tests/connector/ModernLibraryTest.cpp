@@ -240,6 +240,67 @@ TEST_F(ModernLibrary, LibraryCheckpointedDuringTheCaptureIsCapturedAgain)
     EXPECT_EQ(modernTrace(), (Lines{"m1" + kLibrary, "m21", "m20", "m30", "m44 0", "m50"}));
 }
 
+// The connector with its cap on library files lowered, so small files
+// stand for the huge ones a hostile device could offer.
+class CappedLibraryFiles : public ModernLibrary {
+protected:
+    static constexpr std::uintmax_t kCap = 256 << 10;
+
+    void SetUp() override
+    {
+        ::setenv("CORVISKLINK_MAX_LIBRARY_BYTES", std::to_string(kCap).c_str(), 1);
+        ModernLibrary::SetUp();
+    }
+    void TearDown() override
+    {
+        ::unsetenv("CORVISKLINK_MAX_LIBRARY_BYTES");
+        ModernLibrary::TearDown();
+    }
+};
+
+// A database too large for any real library is refused from its reported
+// size, before a byte of it is copied, and said to be unreadable.
+TEST_F(CappedLibraryFiles, LibraryFilePastTheCapIsRefusedBeforeItIsCopied)
+{
+    struct Case {
+        const char *serial;
+        std::string grownFile;    // made just larger than the cap (sparse)
+        std::uintmax_t size;
+        std::string refusedCopy;  // the device path no copy may start of
+    };
+    const Case cases[] = {
+        {"database", kLibrary, kCap + 1, kLibrary},
+        {"wal", kLibrary + "-wal", kCap + 1, kLibrary},
+        {"database-and-wal", kLibrary, kCap / 2 + 4096, kLibrary},
+        {"classic", kCompressedDatabase, kCap + 1, kCompressedDatabase},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.serial);
+        if (test.grownFile == kCompressedDatabase) {
+            writeDeviceFile(test.serial, kCompressedDatabase, pattern(1000));
+        } else {
+            writeLibrary(test.serial);
+            fs::resize_file(deviceFile(test.serial, kLibrary + "-wal"), kCap / 2);
+        }
+        fs::resize_file(deviceFile(test.serial, test.grownFile), test.size);
+        mainWindow->clear();
+        const std::size_t traceBefore = traceLines().size();
+        ASSERT_TRUE(writer.plugIn(test.serial, iPad()));
+
+        ASSERT_TRUE(mainWindow->waitForCount(2));
+        EXPECT_EQ(mainWindow->texts(), (Lines{"6", "8"}));
+        EXPECT_EQ(mainWindow->details().back().substr(0, 1), "u");
+        EXPECT_NE(mainWindow->details().back().find("too large"), std::string::npos) << mainWindow->details().back();
+        const Lines trace = traceLines();
+        EXPECT_EQ(std::find(trace.begin() + static_cast<std::ptrdiff_t>(traceBefore), trace.end(), "a1" + test.refusedCopy),
+                  trace.end());
+        EXPECT_FALSE(fs::exists(programFolder / "icdba.ant") || fs::exists(programFolder / "idba.ant"));
+        EXPECT_TRUE(temporaryFolderEmpty());
+        ASSERT_TRUE(writer.unplug(test.serial));
+        ASSERT_TRUE(mainWindow->waitForCount(3));
+    }
+}
+
 TEST_F(ModernLibrary, DemoIPadWithItsOwnLibraryShowsEverySongWithAFile)
 {
     const std::string maker =
