@@ -3,19 +3,59 @@
 #include <QApplication>
 #include <QSocketNotifier>
 
+#include "DesktopIdentity.h"
 #include "FrmMain.h"
+#include "Version.h"
 #include "platform/BrokenPipes.h"
 #include "platform/TerminationSignals.h"
 
+#include <cstdio>
 #include <memory>
+#include <optional>
+#include <string_view>
+
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: corvisk [--help | --version]\n"
+    "Shows the songs and videos on an attached iPad, narrows them by artist, album,\n"
+    "playlist, file type or search words, and copies the marked ones into a folder.\n"
+    "The user guide is help/index.html in the program folder; corvisk-copy does the\n"
+    "same from the command line.\n"
+    "\n"
+    "  --help      print this text\n"
+    "  --version   print the version\n";
+
+// The exit status of a request that is answered on stdout instead of opening
+// the window; nothing when the window is to open. Before Qt, so these work
+// without a display. Qt's own options are left for Qt.
+std::optional<int> AnswerWithoutWindow(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--version") {
+            std::printf("corvisk %s\n", kVersion);
+            return 0;
+        }
+        if (argument == "--help" || argument == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    if (const std::optional<int> status = AnswerWithoutWindow(argc, argv))
+        return *status;
     // Started from a pipe whose reader goes (corvisk | head), we keep running
     // and still end the connector on close.
     platform::ignoreBrokenPipes();
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Olvarn Fenmarl"));
+    SetDesktopIdentity();
     // A request to end from outside the window (the session ending, kill)
     // takes the road of the close button, so the connector ends with us.
     // Taken in from before the connector starts.

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "ConnectorGlobals.h"
@@ -14,6 +15,7 @@
 #include "MainFormChannel.h"
 #include "TerminationRequests.h"
 #include "Trace.h"
+#include "Version.h"
 #include "channel/Channel.h"
 #include "platform/BrokenPipes.h"
 #include "platform/DataFolder.h"
@@ -155,8 +157,13 @@ int WinMain()
     return exitCode;
 }
 
-int main()
+int main(int argc, char *argv[])
 {
+    // The window starts us without arguments; this is for people.
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::printf("corvisklink %s\n", kVersion);
+        return 0;
+    }
     // A trace nobody reads any more is dropped; it must not end the connector.
     platform::ignoreBrokenPipes();
     return WinMain();

@@ -9,6 +9,7 @@
 
 #include "CopyCommand.h"
 #include "CopyOptions.h"
+#include "Version.h"
 #include "platform/BrokenPipes.h"
 #include "platform/ProgramFolder.h"
 
@@ -29,7 +30,7 @@ int main(int argc, char *argv[])
         return 0;
     }
     if (options.version) {
-        std::cout << "corvisk-copy " CORVISK_VERSION "\n";
+        std::cout << "corvisk-copy " << kVersion << "\n";
         return 0;
     }
 

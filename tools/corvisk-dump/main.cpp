@@ -1,15 +1,34 @@
 // corvisk-dump: prints a copy of a device's music database as text.
 //   corvisk-dump FILE               a plain database
 //   corvisk-dump --compressed FILE  a compressed database
+//   corvisk-dump --help | --version
 // The library goes to stdout (see LibraryDump.h); an error is one line on
 // stderr and a non-zero exit status.
 #include "LibraryDump.h"
+#include "Version.h"
 
 #include <filesystem>
 #include <iostream>
 #include <string_view>
 
 namespace {
+
+constexpr char kUsage[] =
+    "Usage: corvisk-dump FILE               print a plain music database (idba.ant)\n"
+    "       corvisk-dump --compressed FILE  print a compressed one (icdba.ant)\n"
+    "\n"
+    "Output: one line per song in library order (id, title, location, album, artist,\n"
+    "genre, file type, comment, EQ setting, composer, grouping), then one line per\n"
+    "playlist (\"PL\", its name, its song ids joined by commas); fields separated by\n"
+    "tabs, UTF-8, with a backslash, tab, newline and carriage return written as \\\\,\n"
+    "\\t, \\n and \\r, and any other control character as \\x and two hex digits.\n"
+    "\n"
+    "Other options:\n"
+    "  --help      print this text\n"
+    "  --version   print the version\n"
+    "\n"
+    "Exit status: 0 printed, 1 the file missing, empty or not loaded, or the output\n"
+    "not written, 2 usage error.\n";
 
 int Fail(const std::string &message)
 {
@@ -21,10 +40,18 @@ int Fail(const std::string &message)
 
 int main(int argc, char **argv)
 {
+    if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+        std::cout << kUsage;
+        return 0;
+    }
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::cout << "corvisk-dump " << kVersion << '\n';
+        return 0;
+    }
     const bool plain = argc == 2 && !std::string_view(argv[1]).starts_with("--");
     const bool compressed = argc == 3 && std::string_view(argv[1]) == "--compressed";
     if (!plain && !compressed) {
-        std::cerr << "usage: corvisk-dump [--compressed] FILE\n";
+        std::cerr << "usage: corvisk-dump [--compressed] FILE (--help for more)\n";
         return 2;
     }
     const std::filesystem::path file = argv[argc - 1];
