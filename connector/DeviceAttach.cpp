@@ -11,6 +11,7 @@
 #include "ConnectorGlobals.h"
 #include "DeviceFileState.h"
 #include "DictionaryPairs.h"
+#include "EndRequests.h"
 #include "FileServiceClaim.h"
 #include "FileWriteToDisk.h"
 #include "LibraryBounds.h"
@@ -183,11 +184,16 @@ void announceClassicLibrary()
 {
     using channel::CopyResult;
     const channel::CopyAnswer compressed = fetchDatabase(kCompressedDatabase, kCompressedCopy);
+    // Nobody waits for a library any more.
+    if (endRequested())
+        return;
     if (compressed.result == CopyResult::Copied) {
         sendToMainForm(channel::Code::CompressedDatabaseCopied);
         return;
     }
     const channel::CopyAnswer plain = fetchDatabase(kPlainDatabase, kPlainCopy);
+    if (endRequested())
+        return;
     if (plain.result == CopyResult::Copied) {
         sendToMainForm(channel::Code::PlainDatabaseCopied);
         return;
@@ -217,6 +223,9 @@ void announceServingIPad()
     // what a syncing computer left behind.
     const ModernLibraryFetch modern = fetchModernLibrary();
     switch (modern.outcome) {
+    case ModernLibraryFetch::Outcome::Stopped:
+        // Nobody waits for a library any more.
+        return;
     case ModernLibraryFetch::Outcome::Written:
         sendToMainForm(channel::Code::CompressedDatabaseCopied);
         return;

@@ -10,6 +10,7 @@
 
 #include "ConnectorGlobals.h"
 #include "DictionaryPairs.h"
+#include "EndRequests.h"
 #include "Trace.h"
 #include "platform/AtomicFile.h"
 #include "platform/WindowMessages.h"
@@ -81,6 +82,10 @@ CopyAnswer copyChunks(afc_connection *connection, afc_file_ref afr, platform::At
         // Lets a terminate request (or the stop message) in between chunks.
         platform::pumpMessages();
         if (purpose == CopyPurpose::Song && forceterminate)
+            return {CopyResult::Incomplete, "stopped"};
+        // A song in progress is finished before the end; a database is not
+        // worth the wait.
+        if (purpose == CopyPurpose::Database && endRequested())
             return {CopyResult::Incomplete, "stopped"};
         std::uint32_t numread = kChunkBytes;
         const int result = mobiledevice.AFCFileRefRead(connection, afr, copyBuffer, &numread);

@@ -14,8 +14,12 @@ namespace {
 constexpr int kStepsBetweenDeadlineChecks = 10000;
 constexpr int kBusyWaitMs = 5000;
 
+bool (*interruption)() = nullptr;
+
 int stopAtDeadline(void *deadline)
 {
+    if (interruption != nullptr && interruption())
+        return 1;
     return std::chrono::steady_clock::now() > *static_cast<std::chrono::steady_clock::time_point *>(deadline) ? 1
                                                                                                                : 0;
 }
@@ -42,6 +46,11 @@ MediaLibraryDatabase::~MediaLibraryDatabase()
 {
     // A read-only connection never checkpoints; closing only lets go.
     sqlite3_close_v2(db_);
+}
+
+void MediaLibraryDatabase::setInterruption(bool (*interrupted)())
+{
+    interruption = interrupted;
 }
 
 int MediaLibraryDatabase::open(const std::filesystem::path &file, std::chrono::steady_clock::duration budget)

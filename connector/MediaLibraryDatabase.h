@@ -32,6 +32,11 @@ public:
     MediaLibraryDatabase(const MediaLibraryDatabase &) = delete;
     MediaLibraryDatabase &operator=(const MediaLibraryDatabase &) = delete;
 
+    // A question that every statement asks now and then besides its
+    // deadline: true stops it. Set once, before any database is opened; it
+    // is asked on the threads that use the databases.
+    static void setInterruption(bool (*interrupted)());
+
     // Opens file; every later statement fails once the budget, counted from
     // now, is spent.
     int open(const std::filesystem::path &file, std::chrono::steady_clock::duration budget);

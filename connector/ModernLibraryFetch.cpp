@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "ConnectorGlobals.h"
+#include "EndRequests.h"
 #include "MediaLibraryCapture.h"
 #include "MediaLibraryDatabase.h"
 #include "MediaLibraryReader.h"
@@ -109,7 +110,8 @@ std::string writeCompressedCopy(const dbwriter::Library &library)
     bool written = file.isOpen();
     if (written)
         dbwriter::writeCompressedDatabase(library, kCompressionLevel, [&](std::span<const std::uint8_t> piece) {
-            written = written && file.write(std::string_view(reinterpret_cast<const char *>(piece.data()), piece.size()));
+            written = written && !endRequested() &&
+                      file.write(std::string_view(reinterpret_cast<const char *>(piece.data()), piece.size()));
         });
     if (written && file.commit(platform::AtomicFile::Durability::Cached))
         return {};
@@ -122,7 +124,7 @@ ModernLibraryFetch readLibrary(const std::filesystem::path &folder, std::optiona
     ModernLibraryFetch fetch;
     fetch.database = readDeviceFileState(GhAFC, kMediaLibraryPath);
     const std::filesystem::path copy = folder / kMediaLibraryName;
-    for (int round = 0; round < kCaptureRounds; ++round) {
+    for (int round = 0; round < kCaptureRounds && !endRequested(); ++round) {
         std::string reason;
         const CaptureRound captured = captureMediaLibrary(GhAFC, folder, reason);
         if (captured == CaptureRound::NoLibrary) {
@@ -162,12 +164,16 @@ ModernLibraryFetch fetchModernLibrary()
     try {
         std::optional<dbwriter::Library> library;
         ModernLibraryFetch fetch = readLibrary(folder.path(), library);
+        if (endRequested())
+            fetch.outcome = Outcome::Stopped;
         if (fetch.outcome != Outcome::Written)
             return fetch;
         fitToLoaderLimits(*library);
         fetch.reason = writeCompressedCopy(*library);
         trace(fetch.reason.empty() ? "m50" : "m5-1");
-        if (!fetch.reason.empty())
+        if (endRequested())
+            fetch.outcome = Outcome::Stopped;
+        else if (!fetch.reason.empty())
             fetch.outcome = Outcome::CannotSave;
         return fetch;
     } catch (const std::exception &error) {

@@ -31,6 +31,7 @@ struct ModernLibraryFetch {
         Absent,     // the device keeps no such library
         Unreadable, // it is there, but no copy of it could be read; reason says why
         CannotSave, // it was read, but icdba.ant could not be written; reason says why
+        Stopped,    // the connector was asked to end meanwhile
     };
     Outcome outcome = Outcome::Absent;
     std::string reason;

@@ -1,5 +1,7 @@
 #include "TerminationRequests.h"
 
+#include "EndRequests.h"
+
 #include <csignal>
 #include <pthread.h>
 #include <thread>
@@ -15,7 +17,10 @@ void endLoopOnTerminationRequests(platform::TaskPoster loop)
         return;
     std::thread([requests, loop = std::move(loop)] {
         int number = 0;
-        if (::sigwait(&requests, &number) == 0)
+        if (::sigwait(&requests, &number) == 0) {
+            // Long work on the loop's thread looks at this; the loop ends by the post.
+            noteEndRequested();
             loop.post([] { platform::postQuitMessage(0); });
+        }
     }).detach();
 }

@@ -10,8 +10,10 @@
 
 #include "ConnectorGlobals.h"
 #include "DeviceAttach.h"
+#include "EndRequests.h"
 #include "FileServiceClaim.h"
 #include "FileWriteToDisk.h"
+#include "MediaLibraryDatabase.h"
 #include "MainFormChannel.h"
 #include "TerminationRequests.h"
 #include "Trace.h"
@@ -110,6 +112,9 @@ int WinMain()
 {
     // Notifications come on the library's thread; this hands them to our loop.
     platform::TaskPoster loop = platform::currentThreadTaskPoster();
+    markMainThread();
+    // A library being read gives way to an end.
+    MediaLibraryDatabase::setInterruption(endRequested);
     // Before the device library starts threads of its own.
     endLoopOnTerminationRequests(loop);
     selfhwnd = platform::registerWindow(channel::kConnectorClass, channel::kConnectorTitle, WindowProcedure);

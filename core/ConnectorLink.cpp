@@ -69,6 +69,15 @@ bool ConnectorLink::startConnector(const std::string &programDir, const std::str
     return true;
 }
 
+std::vector<int> ConnectorLink::startedConnectorProcesses() const
+{
+    std::vector<int> processes;
+    for (const platform::StartedProcess &connector : started_)
+        if (connector.pid() > 0)
+            processes.push_back(connector.pid());
+    return processes;
+}
+
 bool ConnectorLink::startedConnectorRuns() const
 {
     return std::any_of(started_.begin(), started_.end(),

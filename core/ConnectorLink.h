@@ -72,6 +72,8 @@ public:
     // appears), or limit has passed. Messages to us are served meanwhile.
     // True when none is left.
     bool stopConnector(std::chrono::milliseconds limit);
+    // The process ids of the connectors started here that still run.
+    std::vector<int> startedConnectorProcesses() const;
 
 private:
     void serve();

@@ -49,6 +49,7 @@ StartedProcess startProcess(const std::string &program, const std::string &worki
     if (!ok)
         return {};
     StartedProcess started;
+    started.pid_ = child;
     started.running_ = std::make_shared<std::atomic<bool>>(true);
     std::thread([child, running = started.running_] {
         ::waitpid(child, nullptr, 0);

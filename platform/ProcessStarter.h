@@ -18,10 +18,14 @@ public:
     explicit operator bool() const { return running_ != nullptr; }
     // False once the program has ended (or when it never started).
     bool running() const { return running_ && running_->load(); }
+    // The process id while it runs, else -1 (a reaped process is marked at
+    // once, so the number is still ours).
+    int pid() const { return running() ? pid_ : -1; }
 
 private:
     friend StartedProcess startProcess(const std::string &, const std::string &, ChildStreams);
     std::shared_ptr<std::atomic<bool>> running_;
+    int pid_ = -1;
 };
 
 // Starts program (a file path) without arguments in a session of its own, so

@@ -36,7 +36,39 @@ bool install()
     return true;
 }
 
+constexpr int kMostProcesses = 8;
+// Read by the handler: plain values set before it is installed.
+int processesToEnd[kMostProcesses];
+int processCount = 0;
+int leavingCode = 0;
+
+void endAndLeave(int)
+{
+    // Only async-signal-safe work here.
+    for (int i = 0; i < processCount; ++i)
+        ::kill(processesToEnd[i], SIGTERM);
+    ::_exit(leavingCode);
+}
+
 } // namespace
+
+void leaveOnNextTerminationSignal(const std::vector<int> &processes, int exitCode)
+{
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    ::sigemptyset(&action.sa_mask);
+    // Not while the list is being written.
+    for (const int number : {SIGTERM, SIGHUP, SIGINT})
+        ::sigaction(number, &action, nullptr);
+    processCount = 0;
+    for (const int process : processes)
+        if (process > 0 && processCount < kMostProcesses)
+            processesToEnd[processCount++] = process;
+    leavingCode = exitCode;
+    action.sa_handler = endAndLeave;
+    for (const int number : {SIGTERM, SIGHUP, SIGINT})
+        ::sigaction(number, &action, nullptr);
+}
 
 int terminationSignalDescriptor()
 {

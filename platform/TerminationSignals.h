@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 namespace platform {
 
 // The polite requests to end a program that Linux sends instead of a close
@@ -15,5 +17,11 @@ int terminationSignalDescriptor();
 // Takes in what arrived, so the descriptor is quiet again. True when a
 // signal had arrived since the last call.
 bool takeTerminationSignals();
+
+// From now on the next of these signals ends the program at once with
+// exitCode, after asking the processes named (by process id) to end too
+// (SIGTERM): for a second Ctrl+C, or one while the program is already
+// winding down and no loop watches the descriptor. At most eight processes.
+void leaveOnNextTerminationSignal(const std::vector<int> &processes, int exitCode);
 
 } // namespace platform

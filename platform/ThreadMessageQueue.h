@@ -38,6 +38,7 @@ public:
     int descriptor() const { return poller_.get(); }
     int runLoop();
     void postQuit(int exitCode) { quitCode_ = exitCode; }
+    bool quitPosted() const { return quitCode_.has_value(); }
     void deferCurrent();
     // The text of the application message in its procedure now, if it carries one.
     std::optional<std::string_view> currentText() const;

@@ -112,6 +112,11 @@ void postQuitMessage(int exitCode)
     ThreadMessageQueue::current().postQuit(exitCode);
 }
 
+bool quitPosted()
+{
+    return ThreadMessageQueue::current().quitPosted();
+}
+
 TaskPoster currentThreadTaskPoster()
 {
     return TaskPoster(ThreadMessageQueue::current().tasks());

@@ -140,6 +140,9 @@ int runMessageLoop();
 // Makes the calling thread's runMessageLoop return with exitCode as soon as
 // the handler running now returns.
 void postQuitMessage(int exitCode);
+// Whether postQuitMessage was called on this thread and its loop has not
+// returned yet: long work in a handler may give up early.
+bool quitPosted();
 
 // Hands work to a thread's runMessageLoop from any thread.
 class TaskPoster {

@@ -374,6 +374,24 @@ TEST_F(MediaLibrarySchema, ReadingStopsAtTheSongLimit)
     EXPECT_TRUE(songsLeftOut);
 }
 
+// A request to end stops a library being read, between its rows.
+TEST_F(MediaLibrarySchema, AnInterruptionStopsTheRead)
+{
+    {
+        MediaLibraryBuilder library(file, MemberForm::Rows);
+        for (int pid = 1; pid <= 2000; ++pid)
+            library.add(localSong(pid, "song " + std::to_string(pid), "S" + std::to_string(pid) + ".mp3"));
+    }
+    static bool interrupted = false;
+    MediaLibraryDatabase::setInterruption([] { return interrupted; });
+    MediaLibraryDatabase database;
+    ASSERT_EQ(database.open(file, std::chrono::seconds(30)), 0);
+    EXPECT_TRUE(readMediaLibrary(database));
+    interrupted = true;
+    EXPECT_FALSE(readMediaLibrary(database));
+    MediaLibraryDatabase::setInterruption(nullptr);
+}
+
 // The classic database the connector writes must be one the window's loader
 // reads whole: past a limit, songs and playlists are left out from the end
 // and the rest kept, never the whole library lost.

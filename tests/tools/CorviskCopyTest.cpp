@@ -401,6 +401,46 @@ TEST_F(CorviskCopyTest, InterruptDuringASlowCopyRemovesThePartialFileAndReportsT
     EXPECT_EQ(platform::findWindow(channel::kConnectorClass, channel::kConnectorTitle), 0u);
 }
 
+// Ctrl+C twice leaves at once, but not without the connector it started:
+// nothing else would ever end it.
+TEST_F(CorviskCopyTest, SecondInterruptLeavesAtOnceAndStillEndsTheConnector)
+{
+    plugIn({{1000, "One", "", testsupport::patternBytes(4 << 20, 1)}}, {}, 2000);
+    start({out()});
+    ASSERT_TRUE(waitForCopyInto(out("One.mp3")));
+    const pid_t connector = processOf(programFolder / "corvisklink");
+    ASSERT_GT(connector, 0);
+    ::kill(static_cast<pid_t>(program.processId()), SIGINT);
+    // The slow read holds the connector's confirmation back meanwhile.
+    std::string err;
+    while (err.find("stopping;") == std::string::npos && program.waitForReadyRead(kPatienceMs))
+        err += program.readAllStandardError().toStdString();
+    ASSERT_NE(err.find("stopping;"), std::string::npos) << err;
+    ::kill(static_cast<pid_t>(program.processId()), SIGINT);
+    const Outcome outcome = finish();
+
+    EXPECT_EQ(outcome.status, 1) << err << outcome.err;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+    while (::kill(connector, 0) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_NE(::kill(connector, 0), 0) << "the connector still runs";
+}
+
+// A wait that runs out while the connector reads a library stops that read
+// too, instead of waiting for it to end.
+TEST_F(CorviskCopyTest, WaitThatRunsOutStopsTheConnectorsFetchOfTheLibrary)
+{
+    // Nine chunks of four seconds each: longer than the connector is given to end.
+    ASSERT_TRUE(writer.writeFile(kSerial, "/iTunes_Control/iTunes/iTunesCDB", testsupport::patternBytes(9 << 20, 1)));
+    ASSERT_TRUE(writer.plugIn(kSerial, testsupport::iPadSettings(4000)));
+    const Outcome outcome = run({"--wait", "1", out()});
+
+    EXPECT_EQ(outcome.status, 3) << outcome.err;
+    EXPECT_NE(outcome.err.find("was not read within 1 second"), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.find("did not end in time"), std::string::npos) << outcome.err;
+    EXPECT_EQ(processOf(programFolder / "corvisklink"), 0);
+}
+
 TEST_F(CorviskCopyTest, ConnectorThatDiesMidRunEndsTheRunInsteadOfWaitingForever)
 {
     plugIn({{1000, "One", "", testsupport::patternBytes(8 << 20, 1)},

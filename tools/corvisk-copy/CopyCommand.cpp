@@ -121,6 +121,9 @@ int TCopyCommand::Exec()
     });
 
     QCoreApplication::exec();
+    // No loop watches for a request to end any more: one while the connector
+    // is stopped leaves at once, with the connector.
+    platform::leaveOnNextTerminationSignal(Link.startedConnectorProcesses(), Status);
 
     // As the window does when it closes: stop messages until no connector is
     // left; replies that arrive meanwhile are served and find us finished.
@@ -156,9 +159,9 @@ void TCopyCommand::EndRequested()
 {
     if (Finished)
         return;
-    // A second request leaves at once: the signals take their default action.
-    for (const int number : {SIGINT, SIGTERM, SIGHUP})
-        ::signal(number, SIG_DFL);
+    // A second request leaves at once, but not without the connector we
+    // started: nothing else would ever end it.
+    platform::leaveOnNextTerminationSignal(Link.startedConnectorProcesses(), csNotAllCopied);
     if (!CopyRun.CopyInProgress()) {
         Progress.Clear();
         Say("stopped before copying");
