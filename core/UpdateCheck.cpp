@@ -55,10 +55,11 @@ std::optional<QByteArray> DigestOfRegularFile(const std::filesystem::path &file)
 // programs, that is files that may be run.
 bool IsListedEntry(const std::filesystem::directory_entry &entry)
 {
-    const std::string_view name = entry.path().filename().native();
+    // Owned: filename() is a temporary.
+    const std::string name = entry.path().filename().native();
     const auto dot = name.rfind('.');
     if (dot != std::string_view::npos) {
-        const std::string_view extension = name.substr(dot);
+        const std::string_view extension = std::string_view(name).substr(dot);
         if (extension == ".exe" || extension == ".dll" || extension == ".so")
             return true;
     }
