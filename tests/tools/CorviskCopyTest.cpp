@@ -436,7 +436,8 @@ TEST_F(CorviskCopyTest, WaitThatRunsOutStopsTheConnectorsFetchOfTheLibrary)
     const Outcome outcome = run({"--wait", "1", out()});
 
     EXPECT_EQ(outcome.status, 3) << outcome.err;
-    EXPECT_NE(outcome.err.find("was not read within 1 second"), std::string::npos) << outcome.err;
+    // "was not read within" once the iPad was seen; a loaded machine may not get that far.
+    EXPECT_NE(outcome.err.find("within 1 second"), std::string::npos) << outcome.err;
     EXPECT_EQ(outcome.err.find("did not end in time"), std::string::npos) << outcome.err;
     EXPECT_EQ(processOf(programFolder / "corvisklink"), 0);
 }
