@@ -1,6 +1,5 @@
 #include "DeviceAttach.h"
 
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -59,28 +58,16 @@ channel::CopyAnswer fetchDatabase(const char *devicePath, std::string_view local
     return answer;
 }
 
-// The device's modification time of a file, in nanoseconds; nothing when it
-// does not say.
-std::optional<std::uint64_t> modifiedTime(const DeviceFileState &state)
-{
-    std::uint64_t value = 0;
-    const std::string &text = state.modified;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (!state.present || error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
-
 // Whether a classic database of the device is newer than its own library: on
 // a current iPad the classic files are snapshots that a syncing computer or
 // an older system left behind, worth showing only when the library is older.
 bool classicNewerThan(const DeviceFileState &library)
 {
-    const std::optional<std::uint64_t> libraryTime = modifiedTime(library);
+    const std::optional<std::uint64_t> libraryTime = library.modifiedNanoseconds();
     if (!libraryTime)
         return false;
     for (const char *path : {kCompressedDatabase, kPlainDatabase}) {
-        const std::optional<std::uint64_t> classicTime = modifiedTime(readDeviceFileState(GhAFC, path));
+        const std::optional<std::uint64_t> classicTime = readDeviceFileState(GhAFC, path).modifiedNanoseconds();
         if (classicTime && *classicTime > *libraryTime)
             return true;
     }

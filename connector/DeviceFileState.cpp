@@ -1,9 +1,9 @@
 #include "DeviceFileState.h"
 
-#include <charconv>
 #include <cstring>
 
 #include "ConnectorGlobals.h"
+#include "DecimalNumber.h"
 #include "DictionaryPairs.h"
 
 DeviceFileState readDeviceFileState(afc_connection *connection, const std::string &devicePath)
@@ -24,9 +24,10 @@ DeviceFileState readDeviceFileState(afc_connection *connection, const std::strin
 
 std::optional<std::uint64_t> DeviceFileState::bytes() const
 {
-    std::uint64_t value = 0;
-    const auto [end, error] = std::from_chars(size.data(), size.data() + size.size(), value);
-    if (!present || size.empty() || error != std::errc() || end != size.data() + size.size())
-        return std::nullopt;
-    return value;
+    return present ? decimalNumber(size) : std::nullopt;
+}
+
+std::optional<std::uint64_t> DeviceFileState::modifiedNanoseconds() const
+{
+    return present ? decimalNumber(modified) : std::nullopt;
 }

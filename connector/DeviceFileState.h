@@ -19,6 +19,8 @@ struct DeviceFileState {
     bool holdsBytes() const { return present && size != "0"; }
     // The size as a number; nothing when absent or not plain digits.
     std::optional<std::uint64_t> bytes() const;
+    // The modification time in nanoseconds, the same way.
+    std::optional<std::uint64_t> modifiedNanoseconds() const;
 };
 
 // Reads the file information of devicePath over connection. Main thread,

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string_view>
 
 #include "ConnectorGlobals.h"
+#include "DecimalNumber.h"
 #include "DictionaryPairs.h"
 #include "EndRequests.h"
 #include "Trace.h"
@@ -28,16 +28,6 @@ struct ReportedSize {
     std::optional<std::uint64_t> bytes; // the size as a number, when it reads as one
 };
 
-// Digits only: no sign, no spaces, nothing after them, no overflow.
-std::optional<std::uint64_t> decimal(std::string_view text)
-{
-    std::uint64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
-
 // Reads the file information's pairs (any key containing "size") and closes it.
 ReportedSize readSize(afc_dictionary *info)
 {
@@ -48,7 +38,7 @@ ReportedSize readSize(afc_dictionary *info)
         if (std::strcmp(value, "0") == 0)
             size.zero = true;
         else if (!size.bytes)
-            size.bytes = decimal(value);
+            size.bytes = decimalNumber(value);
     });
     return size;
 }

@@ -1,8 +1,9 @@
 #include "LibraryBounds.h"
 
-#include <charconv>
 #include <cstdlib>
-#include <cstring>
+#include <optional>
+
+#include "DecimalNumber.h"
 
 namespace librarybounds {
 
@@ -11,13 +12,8 @@ namespace {
 std::uint64_t capFromEnvironment()
 {
     const char *text = std::getenv("CORVISKLINK_MAX_LIBRARY_BYTES");
-    std::uint64_t value = 0;
-    if (text == nullptr)
-        return kMaxLibraryFileBytes;
-    const auto [end, error] = std::from_chars(text, text + std::strlen(text), value);
-    if (error != std::errc() || *end != '\0' || value > kMaxLibraryFileBytes)
-        return kMaxLibraryFileBytes;
-    return value;
+    const std::optional<std::uint64_t> value = text != nullptr ? decimalNumber(text) : std::nullopt;
+    return value && *value < kMaxLibraryFileBytes ? *value : kMaxLibraryFileBytes;
 }
 
 } // namespace
