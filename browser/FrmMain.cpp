@@ -20,6 +20,7 @@
 #include "controls/TButton2.h"
 #include "controls/TCVKButton.h"
 #include "controls/TCVKProgressBar.h"
+#include "controls/TITunesStringGrid.h"
 #include "controls/TSunImage.h"
 #include "controls/TXP_ButtonSmall.h"
 #include "controls/TsPanel.h"
@@ -59,7 +60,7 @@ void drawCopyGlyph(QPainter &painter, const QRect &area)
 TFormMain::TFormMain(Options options, QWidget *parent) : QWidget(parent), options_(std::move(options))
 {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    setFixedSize(layout::kClientSize);
+    resize(layout::kClientSize);
     QPalette colours = palette();
     colours.setColor(QPalette::Window, skin::fromColourValue(kWindowColourValue));
     colours.setColor(QPalette::WindowText, skin::kText);
@@ -73,6 +74,8 @@ TFormMain::TFormMain(Options options, QWidget *parent) : QWidget(parent), option
     CreateSearchControls();
     CreateCopyOutControls();
     CreateUpdateControls();
+    CreateSizeControls();
+    CreateKeyboardControls();
 
     try {
         setWindowTitle(QString::fromUtf8(channel::kMainWindowTitle.data(),
@@ -194,6 +197,11 @@ void TFormMain::CheckDeviceSupport()
 
 void TFormMain::ApplyRoundedShape()
 {
+    // A window that fills the screen has square corners.
+    if (isMaximized() || isFullScreen()) {
+        clearMask();
+        return;
+    }
     QPainterPath outline;
     outline.addRoundedRect(QRectF(0, 0, width(), height()), layout::kCornerEllipse / 2.0,
                            layout::kCornerEllipse / 2.0);
@@ -204,6 +212,14 @@ void TFormMain::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     ApplyRoundedShape();
+    PlaceControls();
+}
+
+void TFormMain::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        ApplyRoundedShape();
 }
 
 void TFormMain::showEvent(QShowEvent *event)
@@ -225,9 +241,13 @@ void TFormMain::FormShow()
             const QRect area = display->geometry();
             move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
         }
+        if (StartMaximized)
+            setWindowState(windowState() | Qt::WindowMaximized);
         SetCategoryListsVisible(true, false, false);
         DisPlaySongsInit();
         DisPlayOtherInit();
+        // Keys work at once, and Tab goes on from a place the user can see.
+        AdvStringGridSong->setFocus(Qt::OtherFocusReason);
         StartAutoUpdateCheck();
         CheckSettingsCanBeSaved();
     } catch (const std::exception &error) {

@@ -128,6 +128,27 @@ public:
     QLabel *Label2 = nullptr;                   // product name
     QLabel *Label3 = nullptr;                   // the maker's web address
 
+    // ===== Keyboard (FrmMainKeyboard.cpp) =====
+    // Tab order, shortcuts (Ctrl+F search, Ctrl+Shift+C copy, F1 help).
+    void CreateKeyboardControls();
+    // The names a screen reader gives the grid, the lists and the search box.
+    void ApplyAccessibleNames();
+    // Enter in the song grid copies the marked songs.
+    static bool SongGridKeyCopies(const QKeyEvent *event);
+
+    // ===== Size (FrmMainSize.cpp) =====
+    // The design size is the default and the smallest; beyond it the grid
+    // and the lists grow, the right and bottom controls move along.
+    void CreateSizeControls(); // the edge resize; from now on PlaceControls follows the size
+    void PlaceControls();
+    void ToggleMaximized(); // a double click on the title strip
+    // A size from the settings file, kept within the screen and the design
+    // size; maximized is applied when the window shows.
+    void RestoreWindowSize(int width, int height, bool maximized);
+    // The size to keep in the settings file: the unmaximised one.
+    QSize NormalWindowSize() const;
+    bool StartMaximized = false;
+
     // ===== Settings (FrmMainSettings.cpp) =====
     void ReadRegistry();
     void ReadIniFile();
@@ -298,6 +319,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
     // Song grid
@@ -318,7 +341,12 @@ private:
     };
     TCategoryListParts CategoryParts(TCategory category);
     void LayOutTab(int tab, bool active, int left, int width);
+    // The rectangle of the tabs and lists at the window's current size.
+    QRect ListArea() const;
+    // The lists and their tabs into ListArea().
+    void PlaceCategoryLists();
     TCVKButtonList *TabButtons[4] = {};
+    int TabLefts[4] = {}; // each tab's left edge inside the list area
 
     void CreateFrameControls();
     void ApplyRoundedShape();
@@ -328,6 +356,7 @@ private:
     ConnectorLink link_;
     bool shown_ = false;
     bool closed_ = false;
+    bool sized_ = false; // the controls exist and follow the size
 
     // The update check's state (FrmMainUpdate.cpp). Replies after FormClose
     // are dropped.

@@ -2,6 +2,7 @@
 #include "FrmMain.h"
 
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -66,7 +67,6 @@ void TFormMain::CreateCategoryListControls()
     const QFont listFont(QStringLiteral("Tahoma"), 8);
     for (const TCategory category : kCategories) {
         auto *list = new TITunesStringGrid(this);
-        list->setGeometry(layout::kLists);
         list->SetFixedRows(0);
         list->SetColCount(2);
         list->SetRowHeight(kRowHeight);
@@ -74,6 +74,8 @@ void TFormMain::CreateCategoryListControls()
         list->SetColWidth(1, kTextColumnWidth);
         list->SetRowCount(1);
         list->setShowGrid(false);
+        // The entries take the list's whole width, however wide the window.
+        list->horizontalHeader()->setStretchLastSection(true);
         list->setFont(listFont);
         list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         list->SetBandColors(Qt::white, QColor(251, 254, 204));
@@ -132,6 +134,7 @@ void TFormMain::CreateCategoryListControls()
     LayOutTab(1, false, 52, 40);
     LayOutTab(2, false, 92, 44);
     LayOutTab(3, false, 136, 50);
+    PlaceCategoryLists();
 
     PanelSelect = new TsPanel(this);
     PanelSelect->setObjectName(QStringLiteral("PanelSelect"));
@@ -141,11 +144,27 @@ void TFormMain::CreateCategoryListControls()
     PanelSelect->installEventFilter(new TPressFilter(PanelSelect, [this] { PanelSelectClick(); }));
 }
 
+QRect TFormMain::ListArea() const
+{
+    return layout::placed(layout::kListArea, layout::kListAreaFollow, size() - layout::kClientSize);
+}
+
+void TFormMain::PlaceCategoryLists()
+{
+    const QRect area = ListArea();
+    for (const TCategory category : kCategories)
+        CategoryParts(category).list->setGeometry(area.adjusted(0, layout::kLists.y() - layout::kListArea.y(), 0, 0));
+    for (int tab = 0; tab < 4; ++tab)
+        TabButtons[tab]->move(area.x() + TabLefts[tab], TabButtons[tab]->y());
+}
+
 void TFormMain::LayOutTab(int tab, bool active, int left, int width)
 {
     TCVKButtonList *button = TabButtons[tab];
-    const int top = layout::kListArea.y() + (active ? 6 : 8);
-    button->setGeometry(layout::kListArea.x() + left, top, width, active ? 20 : 18);
+    const QRect area = ListArea();
+    const int top = area.y() + (active ? 6 : 8);
+    TabLefts[tab] = left;
+    button->setGeometry(area.x() + left, top, width, active ? 20 : 18);
     button->setChecked(active);
     // Small type: the captions must fit tabs 40 to 53 pixels wide.
     QFont font = button->font();

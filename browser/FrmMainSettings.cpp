@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "DialogHooks.h"
+#include "MainWindowLayout.h"
 #include "TLogClass.h"
 #include "platform/DataFolder.h"
 #include "platform/ProfileFile.h"
@@ -84,6 +85,9 @@ void TFormMain::ReadIniFile()
             // Column 0 has a fixed width of its own.
             SavedColWidths << (n == 0 ? QStringLiteral("0") : QString::number(width));
         }
+        RestoreWindowSize(settings.readInteger("Window", "Width", layout::kClientSize.width()),
+                          settings.readInteger("Window", "Height", layout::kClientSize.height()),
+                          settings.readInteger("Window", "Maximized", 0) != 0);
     } catch (const std::exception &error) {
         TLogClass::WriteLog(std::string("ReadIniFile:") + error.what());
     }
@@ -98,6 +102,11 @@ void TFormMain::WriteIniFile()
             if (!settings.writeInteger("COLWIDTH", std::to_string(n), SongGridColumnWidth(n)))
                 throw std::runtime_error("cannot write " + file);
         }
+        const QSize size = NormalWindowSize();
+        if (!settings.writeInteger("Window", "Width", size.width()) ||
+            !settings.writeInteger("Window", "Height", size.height()) ||
+            !settings.writeInteger("Window", "Maximized", isMaximized() ? 1 : 0))
+            throw std::runtime_error("cannot write " + file);
     } catch (const std::exception &error) {
         // Said at the start already, if it could be known; a message now
         // would hold up the end of a session.

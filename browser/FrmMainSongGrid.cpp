@@ -213,6 +213,8 @@ void TFormMain::AdvStringGridSongKeyDown(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_A && (event->modifiers() & Qt::ControlModifier))
         SelectAllSongClick();
+    else if (SongGridKeyCopies(event))
+        CopyoutSongClick();
 }
 
 void TFormMain::AdvStringGridSongKeyUp(QKeyEvent *)

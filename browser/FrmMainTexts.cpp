@@ -63,6 +63,7 @@ void TFormMain::ApplyLngTexts()
     setCaption(TabAlbum, text::Album);
     setCaption(TabPlaylist, text::Playlist);
     setCaption(TabFileType, text::FileType);
+    ApplyAccessibleNames();
     // The report is made before the language file is loaded.
     if (FormReport)
         FormReport->ApplyLngTexts();

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QShortcut>
 #include <QUrl>
 #include <QWindow>
 
@@ -19,6 +20,7 @@
 #include "controls/TSunPopupMenu.h"
 #include "controls/TXP_Button.h"
 #include "controls/TXP_ButtonSmall.h"
+#include "controls/WindowEdgeResize.h"
 
 namespace {
 
@@ -40,14 +42,15 @@ TFormReport::TFormReport(QWidget *mainWindow) : QDialog(mainWindow)
 {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setWindowTitle(QStringLiteral("FormReport"));
-    setFixedSize(kClientWidth, kClientHeight);
+    // The design size is the default and the smallest; larger, the grid grows.
+    resize(kClientWidth, kClientHeight);
+    setMinimumSize(kClientWidth, kClientHeight);
     QPalette colours = palette();
     colours.setColor(QPalette::Window, skin::fromColourValue(kBackgroundValue));
     setPalette(colours);
     setAutoFillBackground(true);
 
     Reporter = new TITunesStringGrid(this);
-    Reporter->setGeometry(8, 40, 409, 169);
     Reporter->SetColCount(2);
     Reporter->SetFixedRows(1);
     Reporter->SetRowHeight(kRowHeight);
@@ -59,7 +62,7 @@ TFormReport::TFormReport(QWidget *mainWindow) : QDialog(mainWindow)
     Reporter->SetBandColors(skin::fromColourValue(kBandValue), QColor(Qt::white));
     // A path cut short keeps its file name in view.
     Reporter->setTextElideMode(Qt::ElideMiddle);
-    Reporter->setFocusPolicy(Qt::NoFocus);
+    Reporter->setAccessibleName(QStringLiteral("Copy report"));
     // The vertical scroll bar comes and goes with the rows only once the grid
     // is laid out; the viewport's resize is when the path column can fit.
     Reporter->viewport()->installEventFilter(this);
@@ -75,21 +78,29 @@ TFormReport::TFormReport(QWidget *mainWindow) : QDialog(mainWindow)
             [this](const QPoint &at) { SunPopupreport->popup(Reporter->viewport()->mapToGlobal(at)); });
 
     OpenDir = new TXP_Button(this);
-    OpenDir->setGeometry(120, 221, 96, 29);
     connect(OpenDir, &QAbstractButton::clicked, this, &TFormReport::OpenDirClick);
     CloseButton = new TXP_Button(this);
-    CloseButton->setGeometry(247, 221, 92, 29);
     connect(CloseButton, &QAbstractButton::clicked, this, &TFormReport::CloseButtonClick);
 
     CVKButtonSmall3 = new TXP_ButtonSmall(TXP_ButtonSmall::Glyph::Help, this);
-    CVKButtonSmall3->setGeometry(kClientWidth - 96, 4, 26, 24);
     connect(CVKButtonSmall3, &QAbstractButton::clicked, this, &TFormReport::CVKButtonSmall3Click);
     CVKButtonSmall1 = new TXP_ButtonSmall(TXP_ButtonSmall::Glyph::Minimize, this);
-    CVKButtonSmall1->setGeometry(kClientWidth - 64, 4, 26, 24);
     connect(CVKButtonSmall1, &QAbstractButton::clicked, this, &TFormReport::CVKButtonSmall1Click);
     CVKButtonSmall2 = new TXP_ButtonSmall(TXP_ButtonSmall::Glyph::Close, this);
-    CVKButtonSmall2->setGeometry(kClientWidth - 34, 4, 26, 24);
     connect(CVKButtonSmall2, &QAbstractButton::clicked, this, &TFormReport::CVKButtonSmall2Click);
+
+    // Escape closes it (QDialog's own); Tab walks the list, the two buttons,
+    // help and minimise. The title bar's close is left to the mouse, as in
+    // the main window; the Close button beside Open Directory does the same.
+    setTabOrder(Reporter, OpenDir);
+    setTabOrder(OpenDir, CloseButton);
+    setTabOrder(CloseButton, CVKButtonSmall3);
+    setTabOrder(CVKButtonSmall3, CVKButtonSmall1);
+    CVKButtonSmall2->setFocusPolicy(Qt::NoFocus);
+    connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this,
+            &TFormReport::CVKButtonSmall3Click);
+    new WindowEdgeResize(this);
+    PlaceControls();
 
     FormCreate();
 }
@@ -219,6 +230,26 @@ void TFormReport::mousePressEvent(QMouseEvent *event)
     QDialog::mousePressEvent(event);
 }
 
+void TFormReport::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // The top strip is the title bar: a double click maximises or restores.
+    if (event->button() == Qt::LeftButton && event->position().y() < kTopStripHeight) {
+        if (isMaximized())
+            showNormal();
+        else
+            showMaximized();
+        return;
+    }
+    QDialog::mouseDoubleClickEvent(event);
+}
+
+void TFormReport::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        ApplyRoundedShape();
+}
+
 void TFormReport::paintEvent(QPaintEvent *event)
 {
     QDialog::paintEvent(event);
@@ -237,6 +268,23 @@ void TFormReport::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
     ApplyRoundedShape();
+    PlaceControls();
+}
+
+void TFormReport::PlaceControls()
+{
+    if (!CVKButtonSmall2)
+        return; // still making the controls
+    // At the design size: the list at (8, 40, 409 x 169), the two buttons
+    // below it, the small buttons at the top right.
+    const int extraWidth = width() - kClientWidth;
+    const int extraHeight = height() - kClientHeight;
+    Reporter->setGeometry(8, 40, 409 + extraWidth, 169 + extraHeight);
+    OpenDir->setGeometry(120 + extraWidth / 2, 221 + extraHeight, 96, 29);
+    CloseButton->setGeometry(247 + extraWidth / 2, 221 + extraHeight, 92, 29);
+    CVKButtonSmall3->setGeometry(width() - 96, 4, 26, 24);
+    CVKButtonSmall1->setGeometry(width() - 64, 4, 26, 24);
+    CVKButtonSmall2->setGeometry(width() - 34, 4, 26, 24);
 }
 
 bool TFormReport::eventFilter(QObject *watched, QEvent *event)
@@ -254,6 +302,10 @@ void TFormReport::FitPathColumn()
 
 void TFormReport::ApplyRoundedShape()
 {
+    if (isMaximized() || isFullScreen()) {
+        clearMask();
+        return;
+    }
     QPainterPath outline;
     outline.addRoundedRect(QRectF(0, 0, width(), height()), kCornerEllipse / 2.0, kCornerEllipse / 2.0);
     setMask(QRegion(outline.toFillPolygon().toPolygon()));

@@ -73,10 +73,15 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The controls at the report's current size: the list takes what the
+    // design size leaves over.
+    void PlaceControls();
     // The path column takes what the title column leaves of the viewport.
     void FitPathColumn();
     void SunImage3MouseMove();

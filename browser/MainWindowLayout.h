@@ -6,9 +6,33 @@
 // Where everything sits in the main window's client area (706 x 476, no
 // border). Each subject places its widgets inside its own rectangle here, so
 // the pieces fit together without knowing each other.
+//
+// The rectangles are those of the design size, which is also the smallest
+// size; a larger window hands its extra width and height out by Follow.
 namespace layout {
 
 inline constexpr QSize kClientSize{706, 476};
+
+// How a rectangle follows a window larger than kClientSize: the shares of
+// the extra width and height it moves by and grows by.
+struct Follow {
+    double moveX = 0, moveY = 0, growX = 0, growY = 0;
+};
+
+inline QRect placed(const QRect &design, Follow follow, QSize extra)
+{
+    const auto share = [](double part, int whole) { return int(part * whole); };
+    return {design.x() + share(follow.moveX, extra.width()), design.y() + share(follow.moveY, extra.height()),
+            design.width() + share(follow.growX, extra.width()), design.height() + share(follow.growY, extra.height())};
+}
+
+// The grid takes most of the extra width, the lists the rest.
+inline constexpr double kGridWidthShare = 0.75;
+inline constexpr Follow kTitleRight{.moveX = 1};              // search box and title bar buttons
+inline constexpr Follow kSongGridFollow{.growX = kGridWidthShare, .growY = 1};
+inline constexpr Follow kListAreaFollow{.moveX = kGridWidthShare, .growX = 1 - kGridWidthShare, .growY = 1};
+inline constexpr Follow kBottomLeft{.moveY = 1};              // status line, progress, site link
+inline constexpr Follow kBottomRight{.moveX = 1, .moveY = 1}; // Copy button
 inline constexpr int kCornerEllipse = 25; // width and height of the rounded corners
 
 // Title strip: the "File" panel at the top left, the product name, the

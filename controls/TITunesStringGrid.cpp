@@ -3,8 +3,17 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+
+#include "SkinColors.h"
 
 #include <algorithm>
+
+namespace {
+
+constexpr int kFocusRingWidth = 2;
+
+} // namespace
 
 TITunesStringGrid::TITunesStringGrid(QWidget *parent) : QTableView(parent), GridModel(new TStringGridModel(this))
 {
@@ -47,6 +56,12 @@ TITunesStringGrid::TITunesStringGrid(QWidget *parent) : QTableView(parent), Grid
         horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     });
     SetRowHeight(16);
+    // Room for the focus ring outside the viewport, where scrolling never moves it.
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    setLineWidth(kFocusRingWidth);
+    QPalette ring = palette();
+    ring.setColor(QPalette::WindowText, palette().color(QPalette::Base));
+    setPalette(ring);
 }
 
 void TITunesStringGrid::SetColCount(int count)
@@ -310,4 +325,68 @@ bool TITunesStringGrid::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QTableView::eventFilter(watched, event);
+}
+
+bool TITunesStringGrid::event(QEvent *event)
+{
+    const bool handled = QTableView::event(event);
+    // The frame is drawn by the scroll area itself, not by the viewport.
+    if (event->type() == QEvent::Paint && hasFocus()) {
+        QPainter painter(this);
+        painter.setPen(QPen(skin::kAccent, kFocusRingWidth));
+        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+    return handled;
+}
+
+QRect TITunesStringGrid::CurrentRowRect() const
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return {};
+    int first = -1, last = -1;
+    for (int column = 0; column < ColCount(); ++column) {
+        if (isColumnHidden(column) || columnWidth(column) <= 0)
+            continue;
+        if (first < 0)
+            first = column;
+        last = column;
+    }
+    if (first < 0)
+        return {};
+    const int left = columnViewportPosition(first);
+    const int right = columnViewportPosition(last) + columnWidth(last);
+    return QRect(left, rowViewportPosition(current.row()), right - left, rowHeight(current.row()));
+}
+
+void TITunesStringGrid::paintEvent(QPaintEvent *event)
+{
+    QTableView::paintEvent(event);
+    const QRect row = CurrentRowRect();
+    if (!hasFocus() || row.isEmpty())
+        return;
+    QPainter painter(viewport());
+    painter.setPen(QPen(skin::kAccent, 1, Qt::DotLine));
+    painter.drawRect(row.adjusted(0, 0, -1, -1));
+}
+
+void TITunesStringGrid::focusInEvent(QFocusEvent *event)
+{
+    QTableView::focusInEvent(event);
+    update();
+    viewport()->update();
+}
+
+void TITunesStringGrid::focusOutEvent(QFocusEvent *event)
+{
+    QTableView::focusOutEvent(event);
+    update();
+    viewport()->update();
+}
+
+void TITunesStringGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    // The outline spans the whole row, not the one cell the view repaints.
+    viewport()->update();
 }

@@ -103,9 +103,18 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // The focus shows as an accent ring around the grid and an outline of
+    // the current row.
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
     void HeaderClicked(int column);
+    // The current row across its shown columns, in viewport coordinates.
+    QRect CurrentRowRect() const;
     void SelectRanges(const std::vector<std::pair<int, int>> &modelRanges, bool clearFirst);
     int ModelRow(int row) const { return row - FixedRowCount; }
 

@@ -2,7 +2,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QAccessible>
 #include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
 #include <QUrl>
 
 #include <string>
@@ -13,6 +16,7 @@
 #include "browser/DialogHooks.h"
 #include "controls/TITunesStringGrid.h"
 #include "controls/TXP_Button.h"
+#include "controls/TXP_ButtonSmall.h"
 #include "support/QtLoop.h"
 
 namespace {
@@ -108,6 +112,65 @@ TEST_F(FrmReportTest, OpenDirectoryIsOffWhenNothingWasCopied)
     EXPECT_TRUE(report->isVisible());
     report->CloseButtonClick();
     EXPECT_FALSE(report->isVisible());
+}
+
+TEST_F(FrmReportTest, GrowsItsListWithTheWindowButNeverBelowItsDesignSize)
+{
+    show({"A song with a long title"}, {"/music/a/folder/with/a/long/name/A song with a long title.mp3"});
+    TITunesStringGrid &grid = *report->Reporter;
+    const QRect list = grid.geometry();
+    const int closeFromRight = report->width() - report->CVKButtonSmall2->geometry().right();
+    const int buttonsFromBottom = report->height() - report->CloseButton->geometry().bottom();
+
+    report->resize(report->size() + QSize(300, 150));
+    EXPECT_EQ(report->size(), QSize(731, 427));
+    EXPECT_EQ(grid.geometry(), list.adjusted(0, 0, 300, 150));
+    EXPECT_EQ(report->width() - report->CVKButtonSmall2->geometry().right(), closeFromRight);
+    EXPECT_EQ(report->height() - report->CloseButton->geometry().bottom(), buttonsFromBottom);
+    QApplication::processEvents();
+    EXPECT_EQ(grid.ColWidth(0) + grid.ColWidth(1), grid.viewport()->width()) << "the path column takes the room";
+    EXPECT_FALSE(report->mask().contains(QPoint(0, 0)));
+    EXPECT_TRUE(report->mask().contains(QPoint(report->width() - 1, report->height() / 2)));
+
+    report->resize(200, 100);
+    EXPECT_EQ(report->size(), QSize(431, 277));
+}
+
+TEST_F(FrmReportTest, EscapeClosesItF1AsksForHelpAndTabNeverReachesTheTitleBarClose)
+{
+    show({"A"}, {"/music/A.mp3"});
+    QApplication::setActiveWindow(report);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(report));
+    QSignalSpy help(report, &TFormReport::HelpRequested);
+
+    report->Reporter->setFocus();
+    std::vector<QWidget *> walk{report->Reporter};
+    for (int step = 0; step < 8; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (QApplication::focusWidget() == walk.front())
+            break;
+        walk.push_back(QApplication::focusWidget());
+    }
+    EXPECT_EQ(walk, (std::vector<QWidget *>{report->Reporter, report->OpenDir, report->CloseButton,
+                                            report->CVKButtonSmall3, report->CVKButtonSmall1}));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    EXPECT_EQ(help.count(), 1);
+    EXPECT_TRUE(report->isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(report->isVisible());
+}
+
+TEST_F(FrmReportTest, AScreenReaderNamesItsButtonsAndList)
+{
+    const auto name = [](QWidget *widget) {
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+        return face ? face->text(QAccessible::Name) : QString();
+    };
+    EXPECT_EQ(name(report->OpenDir), u"Open Directory"_qs);
+    EXPECT_EQ(name(report->CloseButton), u"Close"_qs);
+    EXPECT_EQ(name(report->CVKButtonSmall3), u"Help"_qs);
+    EXPECT_EQ(name(report->Reporter), u"Copy report"_qs);
 }
 
 } // namespace
