@@ -215,6 +215,8 @@ public:
     // The handlers each list shares: a left press, a right click on a row,
     // and its menu's commands.
     void CategoryListClick(TCategory category);
+    // Enter in a list: the grid shows what its marks choose.
+    void CategoryListEnter(TCategory category);
     void CategoryListRightClickCell(TCategory category, int row);
     void SelectAllClick(TCategory category);
     void InvertSelectClick(TCategory category);

@@ -92,6 +92,8 @@ void TFormMain::CreateCategoryListControls()
         connect(list, &TITunesStringGrid::KeyDown, this, [this, category](QKeyEvent *event) {
             if (event->key() == Qt::Key_A && (event->modifiers() & Qt::ControlModifier))
                 SelectAllClick(category);
+            else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+                CategoryListEnter(category);
         });
         connect(list, &TITunesStringGrid::RightClickCell, this,
                 [this, category](int row, int) { CategoryListRightClickCell(category, row); });
@@ -289,6 +291,14 @@ void TFormMain::CategoryListClick(TCategory category)
     for (const TCategory other : {TCategory::Artist, TCategory::Album, TCategory::FileType})
         if (other != category)
             CategoryParts(other).list->clearSelection();
+}
+
+void TFormMain::CategoryListEnter(TCategory category)
+{
+    // Moving through a list with the keys only marks; Enter applies the
+    // marks as a click's press and release do.
+    CategoryListClick(category);
+    ApplyCategoryList(category);
 }
 
 void TFormMain::CategoryListRightClickCell(TCategory category, int row)

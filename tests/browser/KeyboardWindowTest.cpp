@@ -25,10 +25,10 @@ protected:
     void SetUp() override
     {
         LibraryWindow::SetUp();
-        Load({CaseVariedSongs(), {}});
         window->show();
         QApplication::setActiveWindow(window.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        Load({CaseVariedSongs(), {}});
     }
 
     // Presses a key where the focus is, as a person would.
@@ -163,6 +163,25 @@ TEST_F(Keyboard, EnterInTheSearchBoxSearchesAndCopiesNothing)
     Press(Qt::Key_Return);
     EXPECT_EQ(Titles(), std::vector<std::string>{"Moon"});
     EXPECT_TRUE(DialogHooks::shownMessages().isEmpty());
+}
+
+// Moving through a list marks without touching the grid; Enter applies the
+// marks, as the mouse's release does.
+TEST_F(Keyboard, EnterInAListShowsTheSongsOfItsMarkedEntries)
+{
+    const std::vector<std::string> everySong = Titles();
+    ASSERT_EQ(everySong.size(), 4u);
+    window->ArtistList->setFocus(Qt::TabFocusReason);
+    Press(Qt::Key_Home);
+    Press(Qt::Key_Down);
+    Press(Qt::Key_Down);
+    ASSERT_EQ(window->ArtistList->SelectedRows(), std::vector<int>{2});
+    ASSERT_EQ(window->ArtistList->Cell(1, 2), u"Bob"_qs);
+    EXPECT_EQ(Titles(), everySong);
+    DialogHooks::clearRecords();
+    Press(Qt::Key_Return);
+    EXPECT_EQ(Titles(), std::vector<std::string>{"Abba Song"});
+    EXPECT_TRUE(DialogHooks::shownMessages().isEmpty()) << "Enter in a list copies nothing";
 }
 
 TEST_F(Keyboard, CtrlFGoesToTheSearchBoxWithItsTextChosen)
