@@ -212,7 +212,7 @@ TEST_F(CopyOutTest, ProgressFollowsTheBytesWrittenAndShowsItsFigures)
     const QRegularExpression figures(R"(^(\d) of 3, [\d.]+ [kM]?B of 18\.9 MB(, \d+:\d\d left)?$)");
     ASSERT_TRUE(waitFor([&] { return form->ProgressBarItunes->Position() > 0 || !form->CopyInProgress(); }));
     // The bar moved while the first song was still being written.
-    EXPECT_EQ(status(), "Copying 1 of 3 files:One");
+    EXPECT_EQ(status().toStdString(), "Copying 1 of 3 files:One");
     EXPECT_LT(form->ProgressBarItunes->Position(), 33);
     QRegularExpressionMatch match = figures.match(form->ProgressFigures->text());
     ASSERT_TRUE(match.hasMatch()) << form->ProgressFigures->text().toStdString();
