@@ -256,8 +256,8 @@ public:
     void WatchStoppingConnector();
     TFormReport *FormReport = nullptr; // made once, shown at the end of every run
     // How far the run has come, by bytes: ProgressBarItunes and the figures
-    // beside it ("3 of 12, 14.2 MB of 48.0 MB, 0:35 left"), measured on
-    // ProgressTimer while a song is written and at every answer.
+    // beneath it ("3 of 12, 14.2 MB of 48.0 MB, 0:35 left", songs done),
+    // measured on ProgressTimer while a song is written and at every answer.
     void ShowRunProgress();
     QLabel *ProgressFigures = nullptr;
     QTimer *ProgressTimer = nullptr;
