@@ -15,6 +15,8 @@
 #include "core/ChannelReceiver.h"
 #include "core/ConnectorLink.h"
 #include "core/CopyRun.h"
+#include "core/RunProgress.h"
+#include "core/WrittenBytes.h"
 #include "core/UpdateCheckFetch.h"
 #include "core/UpdateCheckThread.h"
 #include "library/SongFilter.h"
@@ -276,6 +278,14 @@ public:
     QTimer *StopWatch = nullptr;
     void WatchStoppingConnector();
     TFormReport *FormReport = nullptr; // made once, shown at the end of every run
+    // How far the run has come, by bytes: ProgressBarItunes and the figures
+    // beneath it ("3 of 12, 14.2 MB of 48.0 MB, 0:35 left", songs done),
+    // measured on ProgressTimer while a song is written and at every answer.
+    void ShowRunProgress();
+    QLabel *ProgressFigures = nullptr;
+    QTimer *ProgressTimer = nullptr;
+    core::TRunProgress RunProgress;
+    core::TWrittenBytes SongBytes; // of the song being copied
 
     // ===== Update check (FrmMainUpdate.cpp) =====
     // The maker's update service is named by section "Update" of the

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QLabel>
 #include <QTimer>
 
 #include <exception>
@@ -17,6 +18,8 @@
 #include "controls/TCVKProgressBar.h"
 #include "controls/TITunesStringGrid.h"
 #include "channel/Channel.h"
+#include "MainWindowLayout.h"
+#include "core/ByteSize.h"
 #include "core/CopyNaming.h"
 #include "core/CopyReport.h"
 #include "platform/LocalText.h"
@@ -29,6 +32,8 @@ constexpr int kTitleColumn = TSongGridRows::kTitleColumn;
 constexpr int kSongIdColumn = TSongGridRows::kSongIdColumn; // hidden
 // How often a pending Stop looks whether its connector is still there.
 constexpr std::chrono::milliseconds kStopWatchInterval{500};
+// How often the progress looks at the file being written.
+constexpr std::chrono::milliseconds kProgressInterval{250};
 
 // The library's songs by id; where ids repeat, the last song in library
 // order, as FindSongById gives it.
@@ -56,6 +61,16 @@ void TFormMain::CreateCopyOutControls()
     StopWatch->setInterval(kStopWatchInterval);
     connect(StopWatch, &QTimer::timeout, this, &TFormMain::WatchStoppingConnector);
     connect(FormReport, &TFormReport::HelpRequested, this, &TFormMain::OpenHelpPage);
+
+    ProgressFigures = new QLabel(this);
+    ProgressFigures->setGeometry(layout::kProgressFigures);
+    QFont figures = ProgressFigures->font();
+    figures.setPixelSize(11);
+    ProgressFigures->setFont(figures);
+    ProgressFigures->hide();
+    ProgressTimer = new QTimer(this);
+    ProgressTimer->setInterval(kProgressInterval);
+    connect(ProgressTimer, &QTimer::timeout, this, &TFormMain::ShowRunProgress);
 }
 
 void TFormMain::ButtonCopyClick()
@@ -127,7 +142,10 @@ void TFormMain::CopyoutSongClick()
             return;
 
         ButtonCopy->setCaption(GetLngText(text::Stop));
+        RunProgress.Start(CopyRun.FileSizes(), core::TRunProgress::Clock::now());
         ProgressBarItunes->show();
+        ProgressFigures->show();
+        ProgressTimer->start();
         CopyRun.Start();
     } catch (const std::exception &error) {
         TLogClass::WriteLog(std::string("CopyoutClick:") + error.what());
@@ -144,6 +162,8 @@ void TFormMain::StopCopyOutClick()
     if (!CopyInProgress())
         return;
     ShowStatus(std::to_string(iPad ? iPad->GetSongCount() : 0) + " " + GetLngText8(text::FilesFound));
+    ProgressTimer->stop();
+    ProgressFigures->hide();
     ProgressBarItunes->setPosition(0);
     ButtonCopy->setCaption(GetLngText(text::Copy));
     if (!CopyRun.Terminate()) {
@@ -201,14 +221,34 @@ void TFormMain::SongRequested(int index)
     ShowStatus(GetLngText8(text::Copying) + " " + std::to_string(index + 1) + " " + GetLngText8(text::Of) + " " +
                std::to_string(count) + " " + GetLngText8(text::Files) + ":" +
                CopyRun.SongTitles()[static_cast<std::size_t>(index)]);
+    SongBytes.Watch(CopyRun.TargetPaths()[static_cast<std::size_t>(index)]);
+    RunProgress.SongRequested(index);
 }
 
 void TFormMain::SongAnswered(int index, core::TCopyOutcome)
 {
-    // Entries are answered in order: index + 1 of them are done.
-    const auto count = static_cast<int>(CopyRun.SourcePaths().size());
-    if (count > 0)
-        ProgressBarItunes->setPosition((index + 1) * 100 / count);
+    RunProgress.SongSettled(index);
+    ShowRunProgress();
+}
+
+void TFormMain::ShowRunProgress()
+{
+    if (!CopyInProgress())
+        return;
+    if (const auto written = SongBytes.Measure())
+        RunProgress.SongWritten(*written);
+    const auto now = core::TRunProgress::Clock::now();
+    ProgressBarItunes->setPosition(static_cast<int>(RunProgress.Share() * ProgressBarItunes->Max()));
+    const auto of = [](const auto &done, const auto &all) {
+        return GetLngText(text::ProgressOf).arg(done, all);
+    };
+    QStringList figures{of(QString::number(RunProgress.Settled()), QString::number(RunProgress.Count()))};
+    if (const auto total = RunProgress.TotalBytes())
+        figures << of(QString::fromStdString(core::FormatSize(RunProgress.BytesDone())),
+                      QString::fromStdString(core::FormatSize(*total)));
+    if (const auto left = RunProgress.TimeLeft(now))
+        figures << GetLngText(text::ProgressTimeLeft).arg(QString::fromStdString(core::FormatDuration(*left)));
+    ProgressFigures->setText(figures.join(QStringLiteral(", ")));
 }
 
 void TFormMain::RunEnded(core::TCopyRunEnd end)
@@ -237,6 +277,8 @@ void TFormMain::RunEnded(core::TCopyRunEnd end)
     ButtonCopy->setCaption(GetLngText(text::Copy));
     ButtonCopy->setEnabled(true);
     StopWatch->stop();
+    ProgressTimer->stop();
+    ProgressFigures->hide();
     ProgressBarItunes->setPosition(0);
     ProgressBarItunes->hide();
 

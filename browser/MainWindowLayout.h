@@ -55,7 +55,8 @@ inline constexpr QRect kLists{kListArea.x(), kListArea.y() + 30, kListArea.width
 
 // Bottom strip: status line, progress, Copy button, site link.
 inline constexpr QRect kStatusLine{12, 420, 318, 28};  // Notifier
-inline constexpr QRect kProgressBar{340, 429, 160, 10}; // ProgressBarItunes
+inline constexpr QRect kProgressBar{340, 421, 220, 12}; // ProgressBarItunes
+inline constexpr QRect kProgressFigures{340, 434, 222, 16}; // ProgressFigures, below the bar
 inline constexpr QRect kCopyButton{594, 418, 100, 32};  // ButtonCopy; Image19 sits directly left of it
 inline constexpr QSize kCopyImage{28, 28};              // Image19
 inline constexpr QRect kSiteLink{16, 452, 360, 18};     // Label3

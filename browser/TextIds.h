@@ -50,5 +50,8 @@ inline constexpr LngText CannotCopyInto{82, "Cannot copy into %1: %2"};
 inline constexpr LngText LibraryUnreadable{83, "The iPad's library could not be read."};
 inline constexpr LngText CannotSaveLibrary{84, "Cannot save the iPad's library: %1"};
 inline constexpr LngText CannotSaveSettings{85, "Your settings cannot be saved in %1: %2"};
+// The figures beneath the progress bar: songs or sizes done of all, time left.
+inline constexpr LngText ProgressOf{90, "%1 of %2"};
+inline constexpr LngText ProgressTimeLeft{91, "%1 left"};
 
 } // namespace text

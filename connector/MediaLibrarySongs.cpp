@@ -1,6 +1,7 @@
 #include "MediaLibrarySongs.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -106,6 +107,15 @@ std::u16string name(const std::u16string *text)
     return text == nullptr ? std::u16string() : *text;
 }
 
+// A file size as the classic record holds it (32 bits); 0, unknown, for a
+// missing, negative or larger value, rather than a wrong one.
+std::uint32_t classicFileSize(std::optional<std::int64_t> bytes)
+{
+    if (!bytes || *bytes < 0 || *bytes > std::int64_t{UINT32_MAX})
+        return 0;
+    return static_cast<std::uint32_t>(*bytes);
+}
+
 } // namespace
 
 std::optional<MediaLibrarySongs> readMediaLibrarySongs(MediaLibraryDatabase &database, const TableNames &tables,
@@ -130,11 +140,13 @@ std::optional<MediaLibrarySongs> readMediaLibrarySongs(MediaLibraryDatabase &dat
             library.songs.reserve(static_cast<std::size_t>(
                 std::clamp<std::int64_t>(count.integer(0).value_or(0), 0, static_cast<std::int64_t>(maxSongs))));
     }
-    ItemRows extras(database, tables, "item_extra", {"item_pid", "title", "location", "comment", "grouping"});
+    ItemRows extras(database, tables, "item_extra",
+                    {"item_pid", "title", "location", "comment", "grouping", "file_size"});
     const int titleColumn = extras.column("title");
     const int fileNameColumn = extras.column("location");
     const int commentColumn = extras.column("comment");
     const int groupingColumn = extras.column("grouping");
+    const int fileSizeColumn = extras.column("file_size");
     ItemRows store(database, tables, "item_store", {"item_pid", "is_protected"});
     const int protectedColumn = store.column("is_protected");
     TableScan items(database, "item",
@@ -181,6 +193,7 @@ std::optional<MediaLibrarySongs> readMediaLibrarySongs(MediaLibraryDatabase &dat
         song.comment = platform::localToUtf16(extra.text(commentColumn));
         song.composer = name(find(composers, items.integer(composerColumn)));
         song.grouping = platform::localToUtf16(extra.text(groupingColumn));
+        song.fileSize = classicFileSize(extra.integer(fileSizeColumn));
         library.songIdOfItem.emplace(*pid, song.id);
     }
     if (!items.completed() || !extras.completed() || !store.completed())

@@ -33,9 +33,11 @@ void TCVKProgressBar::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const qreal radius = track.height() / 2;
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(skin::kPanel.darker(130));
+    // A dark track on the dark window could hardly be seen.
+    painter.setPen(QPen(skin::kTextDim, 1));
+    painter.setBrush(skin::kFace);
     painter.drawRoundedRect(track, radius, radius);
+    painter.setPen(Qt::NoPen);
     if (max_ <= min_)
         return;
     const qreal share = qBound(0.0, double(position_ - min_) / double(max_ - min_), 1.0);

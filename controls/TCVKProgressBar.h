@@ -2,9 +2,10 @@
 
 #include <QWidget>
 
-// A thin progress bar in the skin's colours: a range (Min to Max) and a
-// position, drawn as an accent fill over a dark track. A position outside
-// the range is drawn clamped; an empty range draws an empty track.
+// A progress bar in the skin's colours: a range (Min to Max) and a
+// position, drawn as an accent fill over a track that stands out from the
+// window (a button's face, outlined). A position outside the range is drawn
+// clamped; an empty range draws an empty track.
 // Threading: UI thread only. Ownership: Qt's parent/child.
 class TCVKProgressBar : public QWidget {
     Q_OBJECT

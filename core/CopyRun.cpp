@@ -38,6 +38,7 @@ void TCopyRun::ClearLists()
     SourcePaths_.clear();
     TargetPaths_.clear();
     SongTitles_.clear();
+    FileSizes_.clear();
     FailureReasons_.clear();
     Outcomes_.clear();
     Settled = 0;
@@ -60,6 +61,7 @@ void TCopyRun::QueueSong(const TSong &song, std::string_view title, std::string_
     SourcePaths_.push_back(DevicePath(location));
     TargetPaths_.push_back(std::move(target));
     SongTitles_.emplace_back(title);
+    FileSizes_.push_back(song.FileSize);
 }
 
 bool TCopyRun::Start()

@@ -83,6 +83,9 @@ public:
     const std::vector<std::string> &SourcePaths() const { return SourcePaths_; }
     const std::vector<std::string> &TargetPaths() const { return TargetPaths_; }
     const std::vector<std::string> &SongTitles() const { return SongTitles_; }
+    // Per entry, the size of the song's file as the library gives it; 0:
+    // unknown. Valid like the lists.
+    const std::vector<std::uint64_t> &FileSizes() const { return FileSizes_; }
     // Per entry, why it was not copied, in words for the error log: empty for
     // a copied entry, and where nothing is known. Valid like the lists.
     const std::vector<std::string> &FailureReasons() const { return FailureReasons_; }
@@ -153,6 +156,7 @@ private:
     std::vector<std::string> SourcePaths_;
     std::vector<std::string> TargetPaths_;
     std::vector<std::string> SongTitles_;
+    std::vector<std::uint64_t> FileSizes_;
     std::vector<std::string> FailureReasons_;
     std::vector<TCopyOutcome> Outcomes_;
     // Entries whose outcome the host has been told: every one before this.

@@ -11,6 +11,7 @@ struct Song {
     std::int32_t id = 0;
     std::u16string title{}, location{}, album{}, artist{}, genre{}, fileType{}, comment{}, eqSetting{}, composer{},
         grouping{};
+    std::uint32_t fileSize = 0; // bytes of the song's file; 0: unknown
 };
 
 struct Playlist {

@@ -81,12 +81,13 @@ void appendPlaylistList(Bytes &out, std::int32_t playlistCount)
     putInt32(out, appendRecordHeader(out, "mhlp", kListHeader) + 8, playlistCount);
 }
 
-std::size_t appendTrackHeader(Bytes &out, std::int32_t id, std::int32_t objectCount)
+std::size_t appendTrackHeader(Bytes &out, std::int32_t id, std::int32_t objectCount, std::uint32_t fileSize)
 {
     const std::size_t start = appendRecordHeader(out, "mhit", kTrackHeader);
     putInt32(out, start + 12, objectCount);
     putInt32(out, start + 16, id);
     putInt32(out, start + 20, 1);
+    putInt32(out, start + kTrackFileSizeOffset, static_cast<std::int32_t>(fileSize));
     return start;
 }
 

@@ -10,6 +10,9 @@ namespace library {
 namespace {
 
 constexpr std::int32_t kTrackFields = 20;        // lengths at 4 and 8, object count 12, id 16
+// Fields a track's header may hold further on; one that its declared header
+// length does not reach is absent.
+constexpr std::int32_t kFileSizeOffset = 36;
 constexpr std::int32_t kLowestStringType = 1;
 constexpr std::int32_t kHighestStringType = 14;
 // A larger non-string object ends the track's object walk (format quirk).
@@ -91,6 +94,8 @@ std::vector<TSong> ReadTracks(const ByteReader &image, const TSectionEntry &entr
             songBeingRead = true;
             TSong &song = songs.emplace_back();
             song.SongId = id;
+            if (headerLength >= kFileSizeOffset + 4)
+                song.FileSize = static_cast<std::uint32_t>(image.int32At(track + kFileSizeOffset));
             ReadTrackObjects(image, track + headerLength, objectCount, song, budget);
             songBeingRead = false;
             track = ByteReader::next(track, totalLength, kTrackFields);

@@ -23,6 +23,8 @@ struct TSong {
     std::u16string Composer;
     std::u16string Grouping;
     std::int32_t SongId = 0;
+    // Details beyond the texts; 0 where the database does not say.
+    std::uint32_t FileSize = 0; // bytes of the song's file on the device
 
     bool operator==(const TSong &) const = default;
 };

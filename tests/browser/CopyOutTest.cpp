@@ -1,5 +1,7 @@
 #include <QAction>
 #include <QCoreApplication>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <unistd.h>
@@ -81,7 +83,8 @@ protected:
         for (std::size_t i = 0; i < songs.size(); ++i) {
             library.songs.push_back({.id = static_cast<std::int32_t>(1000 + i),
                                      .title = platform::localToUtf16(songs[i].title),
-                                     .location = platform::localToUtf16(location(i))});
+                                     .location = platform::localToUtf16(location(i)),
+                                     .fileSize = static_cast<std::uint32_t>(songs[i].bytes.size())});
         }
         ASSERT_TRUE(testsupport::writeLibrary(writer, kSerial, library, testsupport::DatabaseForm::Plain,
                                               [&](std::size_t i) { return songs[i].bytes; }));
@@ -188,6 +191,52 @@ TEST_F(CopyOutTest, MarkedSongsLandInFilesNamedAfterTheirTitlesAndTheReportLists
     // The report's help button opens the help page.
     form->FormReport->CVKButtonSmall3->click();
     EXPECT_EQ(DialogHooks::openedUrls().size(), 1);
+}
+
+// While a song is written the bar moves with its bytes, not only when the
+// song is done, and the figures beside it say how far the run has come.
+TEST_F(CopyOutTest, ProgressFollowsTheBytesWrittenAndShowsItsFigures)
+{
+    open({{"One", testsupport::patternBytes(6 << 20, 1)},
+          {"Two", testsupport::patternBytes(6 << 20, 2)},
+          {"Three", testsupport::patternBytes(6 << 20, 3)}},
+         200);
+    mark({0, 1, 2});
+    DialogHooks::setNextFileName(QString::fromStdString(out("any name.mp3")));
+    QTest::mouseClick(form->ButtonCopy, Qt::LeftButton);
+    ASSERT_TRUE(form->CopyInProgress());
+    EXPECT_TRUE(form->ProgressBarItunes->isVisible());
+    EXPECT_TRUE(form->ProgressFigures->isVisible());
+
+    // Songs done of all, bytes done of all (3 x 6 MiB), then the time left.
+    const QRegularExpression figures(R"(^(\d) of 3, [\d.]+ [kM]?B of 18\.9 MB(, \d+:\d\d left)?$)");
+    ASSERT_TRUE(waitFor([&] { return form->ProgressBarItunes->Position() > 0 || !form->CopyInProgress(); }));
+    // The bar moved while the first song was still being written.
+    EXPECT_EQ(status().toStdString(), "Copying 1 of 3 files:One");
+    EXPECT_LT(form->ProgressBarItunes->Position(), 33);
+    QRegularExpressionMatch match = figures.match(form->ProgressFigures->text());
+    ASSERT_TRUE(match.hasMatch()) << form->ProgressFigures->text().toStdString();
+    EXPECT_EQ(match.captured(1), "0");
+
+    // Never backwards; once the rate says something, the time left.
+    int lastPosition = 0;
+    bool backwards = false;
+    ASSERT_TRUE(waitFor([&] {
+        if (!form->CopyInProgress())
+            return true;
+        backwards = backwards || form->ProgressBarItunes->Position() < lastPosition;
+        lastPosition = form->ProgressBarItunes->Position();
+        return form->ProgressFigures->text().endsWith(" left");
+    }));
+    match = figures.match(form->ProgressFigures->text());
+    ASSERT_TRUE(match.hasMatch()) << form->ProgressFigures->text().toStdString();
+    EXPECT_FALSE(match.captured(2).isEmpty());
+
+    ASSERT_TRUE(waitFor([&] { return form->FormReport->Showings() == 1; }));
+    EXPECT_FALSE(backwards);
+    EXPECT_EQ(status(), "Copy Finished");
+    EXPECT_FALSE(form->ProgressFigures->isVisible());
+    EXPECT_FALSE(form->ProgressBarItunes->isVisible());
 }
 
 TEST_F(CopyOutTest, StopDuringTheFirstSongReportsEverySongTerminated)

@@ -11,6 +11,9 @@
 #include "dbwriter/ClassicDatabaseWriter.h"
 #include "dbwriter/ZlibStream.h"
 #include "MediaLibraryTestSupport.h"
+#include "library/iPadcomponent.h"
+#include "platform/LocalText.h"
+#include "support/DatabaseBuilder.h"
 #include "support/MediaLibraryBuilder.h"
 #include "support/TempFolder.h"
 
@@ -101,6 +104,52 @@ TEST_P(MediaLibraryReader, JoinsEveryTextOfEveryKindOfItemWithItsFile)
                      "4|Book|:iTunes_Control:Music:F00:Book.m4b||||AAC audio file|||"}));
     // The master list is not among them; members in playing order.
     EXPECT_EQ(playlistLines(*read.library), (Lines{"Road Trip: 4,1,3,1", "Empty:"}));
+}
+
+// The window learns a song's size from the track record the connector
+// writes: the same song, read from either road, is the same TSong. A size the
+// record cannot hold is unknown (0), never a wrong number.
+TEST_P(MediaLibraryReader, FileSizesReachTheWindowAsFromAClassicDatabase)
+{
+    struct Case {
+        const char *title;
+        std::optional<std::int64_t> stored;
+        std::uint32_t fileSize;
+    } const cases[] = {
+        {"Small", 4096, 4096},
+        {"Largest", 0xFFFFFFFF, 0xFFFFFFFFu},
+        {"Null", std::nullopt, 0},
+        {"Negative", -1, 0},
+        {"Beyond 32 bits", 5'000'000'000, 0},
+    };
+    testsupport::LibrarySpec classic;
+    {
+        MediaLibraryBuilder library(file(), GetParam());
+        std::int32_t id = 0;
+        for (const Case &test : cases) {
+            ModernItem song = localSong(100 + id, test.title, std::string(test.title) + ".mp3");
+            song.fileSize = test.stored;
+            library.add(song);
+            ++id;
+            classic.songs.push_back({.id = id,
+                                     .title = platform::localToUtf16(test.title),
+                                     .location = platform::localToUtf16(":iTunes_Control:Music:F00:" +
+                                                                        std::string(test.title) + ".mp3"),
+                                     .fileType = u"MPEG audio file",
+                                     .fileSize = test.fileSize});
+        }
+    }
+    const MediaLibraryRead read = this->read();
+    ASSERT_TRUE(read.library);
+    TiPad fromLibrary, fromClassic;
+    fromLibrary.LoadCompressedDatabaseBytes(dbwriter::compressedDatabase(*read.library, -1));
+    fromClassic.LoadDatabaseBytes(testsupport::plainDatabase(classic));
+    ASSERT_EQ(fromLibrary.GetSongCount(), static_cast<std::int32_t>(std::size(cases)));
+    for (std::int32_t i = 0; i < fromLibrary.GetSongCount(); ++i) {
+        SCOPED_TRACE(cases[i].title);
+        EXPECT_EQ(fromLibrary.GetSong(i).FileSize, cases[i].fileSize);
+        EXPECT_EQ(fromLibrary.GetSong(i), fromClassic.GetSong(i));
+    }
 }
 
 TEST_P(MediaLibraryReader, LeavesOutItemsWithoutALocalFileAndTheirPlaylistEntries)

@@ -2,6 +2,8 @@
 // users reach and press every button.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
@@ -10,6 +12,7 @@
 #include "controls/TButton2.h"
 #include "controls/TCVKButton.h"
 #include "controls/TCVKButtonList.h"
+#include "controls/SkinColors.h"
 #include "controls/TCVKProgressBar.h"
 #include "controls/TSunImage.h"
 #include "controls/TSunPopupMenu.h"
@@ -68,6 +71,37 @@ TEST(ProgressBar, KeepsItsRangeAndPositionAndPaintsAnyOfThem)
         bar.setMax(max);
         bar.setPosition(position);
         EXPECT_FALSE(bar.grab().isNull());
+    }
+}
+
+// The bar must be seen on the window it sits in, and its fill must say how
+// far the position has come.
+TEST(ProgressBar, StandsOutFromTheWindowAndFillsAsFarAsItsPosition)
+{
+    QWidget window;
+    window.setAutoFillBackground(true);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, skin::kWindow);
+    window.setPalette(palette);
+    window.resize(220, 32);
+    auto *bar = new TCVKProgressBar(&window);
+    bar->setGeometry(10, 10, 200, 12);
+    const auto distance = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    for (const int position : {0, 25, 50, 100}) {
+        SCOPED_TRACE(position);
+        bar->setPosition(position);
+        const QImage image = window.grab().toImage();
+        const int fillEnd = 10 + 200 * position / 100;
+        if (position > 0) {
+            EXPECT_EQ(image.pixelColor(fillEnd - 6, 16), skin::kAccent);
+        }
+        if (position < 100) {
+            const QColor track = image.pixelColor(fillEnd + 6, 16);
+            EXPECT_GE(distance(track, skin::kWindow), 40);
+            EXPECT_GE(distance(track, skin::kAccent), 40);
+        }
     }
 }
 

@@ -36,6 +36,38 @@ TEST(TrackReader, FillsEveryFieldFromItsObjectType)
     EXPECT_TRUE(song.SizeText.empty());
 }
 
+// The file size is a field of the track's header (unsigned, at 36); a header
+// declared shorter than that does not hold it, whatever bytes follow.
+TEST(TrackReader, ReadsTheFileSizeWhereTheHeaderHoldsIt)
+{
+    // A track whose header is headerLength bytes, followed by its title.
+    const auto withHeader = [](std::int32_t headerLength, const Patches &fields) {
+        Patches all{{12, 1}, {16, 1}};
+        all.insert(all.end(), fields.begin(), fields.end());
+        return record("mhit", headerLength, all, stringObject(1, u"T"));
+    };
+    struct Case {
+        const char *name;
+        Bytes track;
+        std::uint32_t fileSize;
+    } const cases[] = {
+        {"size in the header", track(1, {stringObject(1, u"T")}, {{36, 5'000'000}}), 5'000'000},
+        {"size of 2 GiB and more", track(1, {stringObject(1, u"T")}, {{36, -0x0EDCBA99}}), 0xF1234567u},
+        {"no size written", track(1, {stringObject(1, u"T")}), 0},
+        {"header ends right after the size", withHeader(40, {{36, 77}}), 77},
+        // The title object's own tag lies at 36.
+        {"header ends before the size", withHeader(36, {}), 0},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        const TiPad ipad = LoadTracks({test.track, track(2, {stringObject(1, u"next")}, {{36, 9}})});
+        ASSERT_EQ(ipad.GetSongCount(), 2);
+        EXPECT_EQ(ipad.GetSong(0).FileSize, test.fileSize);
+        EXPECT_EQ(ipad.GetSong(0).Title, u"T");
+        EXPECT_EQ(ipad.GetSong(1).FileSize, 9u);
+    }
+}
+
 TEST(TrackReader, KeepsDatabaseOrderAndIds)
 {
     const TiPad ipad = LoadTracks({track(30, {stringObject(1, u"c")}), track(10, {stringObject(1, u"a")}),

@@ -79,6 +79,13 @@ public:
 private:
     void bind(int index, std::int64_t value) { sqlite3_bind_int64(statement_, index, value); }
     void bind(int index, int value) { sqlite3_bind_int64(statement_, index, value); }
+    void bind(int index, const std::optional<std::int64_t> &value)
+    {
+        if (value)
+            bind(index, *value);
+        else
+            sqlite3_bind_null(statement_, index);
+    }
     void bind(int index, const std::string &text)
     {
         sqlite3_bind_text(statement_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
@@ -181,8 +188,8 @@ void MediaLibraryBuilder::add(const ModernItem &item)
               "composer_pid, base_location_id, location_kind_id) VALUES (?, ?, 0, ?, ?, ?, ?, ?, ?)")
         .run(item.pid, item.mediaType, artist, album, genre, composer, folder, kind);
     statement("INSERT INTO item_extra (item_pid, title, sort_title, location, comment, grouping, file_size) "
-              "VALUES (?, ?, ?, ?, ?, ?, 4096)")
-        .run(item.pid, item.title, item.title, item.fileName, item.comment, item.grouping);
+              "VALUES (?, ?, ?, ?, ?, ?, ?)")
+        .run(item.pid, item.title, item.title, item.fileName, item.comment, item.grouping, item.fileSize);
     statement("INSERT INTO item_store (item_pid, store_item_id, is_protected) VALUES (?, ?, ?)")
         .run(item.pid, item.pid ^ 0x5A5A, item.copyProtected ? 1 : 0);
 }

@@ -25,6 +25,7 @@ struct ModernItem {
     std::string kind{};                  // location_kind.kind; empty: no location_kind row
     bool copyProtected = false;          // an item_store row marks it
     std::int64_t mediaType = 1;          // the bit field of song, podcast, audiobook, video...
+    std::optional<std::int64_t> fileSize = 4096; // item_extra.file_size; none: NULL
 };
 
 // A song kept on the device as folder/fileName, with no other texts.

@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "TabFields.h"
-#include "platform/AtomicFile.h"
+#include "core/ByteSize.h"
 #include "platform/LocalText.h"
 
 namespace {
@@ -43,23 +43,6 @@ std::string_view FirstCharacters(std::string_view text, std::size_t maxCharacter
 
 TCopyProgress::TCopyProgress(std::FILE *stream, bool terminal) : Stream(stream), OnTerminal(terminal) {}
 
-std::string TCopyProgress::Size(std::uintmax_t bytes)
-{
-    constexpr const char *kUnits[] = {"B", "kB", "MB", "GB", "TB"};
-    double value = static_cast<double>(bytes);
-    std::size_t unit = 0;
-    while (value >= 1000 && unit + 1 < std::size(kUnits)) {
-        value /= 1000;
-        ++unit;
-    }
-    char text[32];
-    if (unit == 0)
-        std::snprintf(text, sizeof text, "%ju B", bytes);
-    else
-        std::snprintf(text, sizeof text, "%.1f %s", value, kUnits[unit]);
-    return text;
-}
-
 std::string TCopyProgress::Line(int index, std::string_view deviceTitle, std::string_view tail) const
 {
     // A title comes from the device: shown, never obeyed by the terminal.
@@ -76,37 +59,16 @@ std::string TCopyProgress::Line(int index, std::string_view deviceTitle, std::st
     return head + title + ": " + std::string(tail);
 }
 
-std::optional<std::uintmax_t> TCopyProgress::BytesWritten()
-{
-    const auto sizeOf = [](const std::filesystem::path &file) -> std::optional<std::uintmax_t> {
-        std::error_code error;
-        const auto size = std::filesystem::file_size(file, error);
-        return error ? std::nullopt : std::optional(size);
-    };
-    if (const auto size = sizeOf(TargetPath))
-        return size;
-    // The temporary file found before is taken while it grows. One that
-    // stands still may be the leftover of a killed copy, so the folder is
-    // read again for the one written to last.
-    std::optional<std::uintmax_t> size = PartialPath.empty() ? std::nullopt : sizeOf(PartialPath);
-    if (!size || size == PartialBytes) {
-        PartialPath = platform::AtomicFile::newestTemporaryFile(TargetPath);
-        size = PartialPath.empty() ? std::nullopt : sizeOf(PartialPath);
-    }
-    PartialBytes = size;
-    return size;
-}
-
 std::string TCopyProgress::Rate()
 {
-    const std::optional<std::uintmax_t> written = BytesWritten();
+    const std::optional<std::uintmax_t> written = Written.Measure();
     if (!written)
         return "starting";
     const std::uintmax_t bytes = *written;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Started).count();
-    std::string rate = Size(bytes);
+    std::string rate = core::FormatSize(bytes);
     if (seconds > 0)
-        rate += " at " + Size(static_cast<std::uintmax_t>(static_cast<double>(bytes) / seconds)) + "/s";
+        rate += " at " + core::FormatSize(static_cast<std::uintmax_t>(static_cast<double>(bytes) / seconds)) + "/s";
     return rate;
 }
 
@@ -122,9 +84,7 @@ void TCopyProgress::SongRequested(int index, int count, const std::string &title
     Index = index;
     Count = count;
     Title = title;
-    TargetPath = targetPath;
-    PartialPath.clear();
-    PartialBytes.reset();
+    Written.Watch(targetPath);
     Started = std::chrono::steady_clock::now();
     Tick();
 }

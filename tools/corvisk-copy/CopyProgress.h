@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/CopyRun.h"
+#include "core/WrittenBytes.h"
 
 // The progress of a run on stderr. On a terminal one line, redrawn in place
 // (song number, total, title, bytes so far and bytes per second); elsewhere
@@ -26,17 +27,12 @@ public:
     // Clears the terminal line, so that what follows starts on a clean line.
     void Clear();
 
-    // "12.3 MB", "512 B": sizes as people read them.
-    static std::string Size(std::uintmax_t bytes);
     bool IsTerminal() const { return OnTerminal; }
 
 private:
     std::string Line(int index, std::string_view title, std::string_view tail) const;
     // Bytes of the file being written, and per second since its request.
     std::string Rate();
-    // The size of the song's file, or of the temporary file the connector
-    // writes until the song is complete; nothing before either is there.
-    std::optional<std::uintmax_t> BytesWritten();
     void Draw(const std::string &line);
 
     std::FILE *Stream;
@@ -46,11 +42,6 @@ private:
     int Count = 0;
     int LastAnswered = -1;
     std::string Title;
-    std::string TargetPath;
-    // The connector's temporary file of the song, and its size at the last
-    // look: finding it reads the whole folder, so it is looked for again only
-    // when it stops growing.
-    std::filesystem::path PartialPath;
-    std::optional<std::uintmax_t> PartialBytes;
+    core::TWrittenBytes Written;
     std::chrono::steady_clock::time_point Started;
 };

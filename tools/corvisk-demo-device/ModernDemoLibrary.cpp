@@ -31,6 +31,7 @@ testsupport::ModernItem modernItem(const testsupport::SongSpec &song)
     item.grouping = platform::utf16ToLocal(song.grouping);
     // The kind where the classic library named one; else the extension tells.
     item.kind = platform::utf16ToLocal(song.fileType);
+    item.fileSize = song.fileSize;
     // ":iTunes_Control:Music:F07:KQBD.wav": the folder and the file name.
     std::string path = platform::utf16ToLocal(song.location);
     for (char &c : path)

@@ -5,6 +5,7 @@
 // The iPad keeps its songs in the classic databases (iTunesDB, iTunesCDB),
 // or with --modern in its own library, MediaLibrary.sqlitedb with a -wal, as
 // iPads since iOS 5 do.
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -52,8 +53,9 @@ int main(int argc, char *argv[])
     const std::string serial = argc - first == 2 ? argv[first + 1] : "demo-ipad";
     writer.unplug(serial);
 
-    const demo::DemoLibrary demo = demo::makeDemoLibrary();
-    for (const demo::MediaFile &file : demo.files) {
+    demo::DemoLibrary demo = demo::makeDemoLibrary();
+    for (std::size_t i = 0; i < demo.files.size(); ++i) {
+        const demo::MediaFile &file = demo.files[i];
         const double seconds = 0.6;
         const std::string bytes =
             file.aiff ? demo::aiffFile(file.frequency, seconds) : demo::waveFile(file.frequency, seconds);
@@ -61,6 +63,8 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "cannot write %s\n", file.devicePath.c_str());
             return 1;
         }
+        // The library knows each file's size, as a device's does.
+        demo.library.songs[i].fileSize = static_cast<std::uint32_t>(bytes.size());
     }
     if (!writeDatabases(writer, serial, demo.library, modern)) {
         std::fprintf(stderr, "cannot write the databases of %s\n", serial.c_str());

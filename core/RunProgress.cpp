@@ -1,0 +1,107 @@
+#include "RunProgress.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace core {
+
+namespace {
+
+// Before this, a rate says more about the start-up than about the copy.
+constexpr std::chrono::seconds kShortestEstimate{2};
+
+} // namespace
+
+void TRunProgress::Start(std::span<const std::uint64_t> fileSizes, Clock::time_point now)
+{
+    std::uint64_t knownBytes = 0;
+    std::size_t knownSongs = 0;
+    for (const std::uint64_t size : fileSizes) {
+        knownBytes += size;
+        knownSongs += size > 0 ? 1 : 0;
+    }
+    const std::uint64_t average = knownSongs > 0 ? std::max<std::uint64_t>(knownBytes / knownSongs, 1) : 1;
+    Weights.clear();
+    SizeKnown.clear();
+    for (const std::uint64_t size : fileSizes) {
+        Weights.push_back(size > 0 ? size : average);
+        SizeKnown.push_back(size > 0);
+    }
+    Done.assign(Weights.size(), 0);
+    Answered.assign(Weights.size(), false);
+    TotalWeight = 0;
+    for (const std::uint64_t weight : Weights)
+        TotalWeight += weight;
+    DoneWeight = 0;
+    EverySizeKnown = knownSongs == fileSizes.size() && knownSongs > 0;
+    SettledSongs = 0;
+    Current = -1;
+    Started = now;
+}
+
+void TRunProgress::Raise(std::size_t index, std::uint64_t done)
+{
+    done = std::min(done, Weights[index]);
+    if (done > Done[index]) {
+        DoneWeight += done - Done[index];
+        Done[index] = done;
+    }
+}
+
+void TRunProgress::SongRequested(int index)
+{
+    Current = index >= 0 && index < Count() ? index : -1;
+}
+
+void TRunProgress::SongWritten(std::uint64_t bytes)
+{
+    // Bytes of a song of unknown size say nothing about its share.
+    if (Current >= 0 && SizeKnown[static_cast<std::size_t>(Current)])
+        Raise(static_cast<std::size_t>(Current), bytes);
+}
+
+void TRunProgress::SongSettled(int index)
+{
+    if (index < 0 || index >= Count())
+        return;
+    const auto at = static_cast<std::size_t>(index);
+    if (!Answered[at]) {
+        Answered[at] = true;
+        ++SettledSongs;
+    }
+    Raise(at, Weights[at]);
+}
+
+double TRunProgress::Share() const
+{
+    return TotalWeight == 0 ? 0.0 : static_cast<double>(DoneWeight) / static_cast<double>(TotalWeight);
+}
+
+std::optional<std::uint64_t> TRunProgress::TotalBytes() const
+{
+    return EverySizeKnown ? std::optional(TotalWeight) : std::nullopt;
+}
+
+std::optional<std::chrono::seconds> TRunProgress::TimeLeft(Clock::time_point now) const
+{
+    const std::chrono::duration<double> elapsed = now - Started;
+    if (elapsed < kShortestEstimate || DoneWeight == 0)
+        return std::nullopt;
+    const double rate = static_cast<double>(DoneWeight) / elapsed.count();
+    const double left = static_cast<double>(TotalWeight - DoneWeight) / rate;
+    return std::chrono::seconds(static_cast<std::int64_t>(std::ceil(left)));
+}
+
+std::string FormatDuration(std::chrono::seconds duration)
+{
+    const long long total = std::max<long long>(duration.count(), 0);
+    char text[32];
+    if (total >= 3600)
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", total / 3600, total / 60 % 60, total % 60);
+    else
+        std::snprintf(text, sizeof text, "%lld:%02lld", total / 60, total % 60);
+    return text;
+}
+
+} // namespace core
