@@ -49,6 +49,7 @@ void TFormMain::PlaceControls()
     PlaceCategoryLists();
     Notifier->setGeometry(placed(layout::kStatusLine, layout::kBottomLeft, extra));
     ProgressBarItunes->setGeometry(placed(layout::kProgressBar, layout::kBottomLeft, extra));
+    ProgressFigures->setGeometry(placed(layout::kProgressFigures, layout::kBottomLeft, extra));
     ButtonCopy->setGeometry(placed(layout::kCopyButton, layout::kBottomRight, extra));
     Image19->move(ButtonCopy->x() - Image19->width(), ButtonCopy->y());
     Label3->setGeometry(placed(layout::kSiteLink, layout::kBottomLeft, extra));

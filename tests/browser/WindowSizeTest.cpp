@@ -3,6 +3,7 @@
 #include "LibraryWindow.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QTest>
 
@@ -11,6 +12,7 @@
 #include "browser/MainWindowLayout.h"
 #include "controls/TCVKButton.h"
 #include "controls/TCVKButtonList.h"
+#include "controls/TCVKProgressBar.h"
 #include "controls/TITunesStringGrid.h"
 #include "controls/TSunSafeEdit.h"
 #include "controls/TXP_ButtonSmall.h"
@@ -51,7 +53,8 @@ protected:
     // Where each control sits, as the distances that must not change: from
     // the right edge for the right-hand ones, from the bottom for the bottom strip.
     struct Anchors {
-        int closeFromRight, searchFromRight, copyFromRight, copyFromBottom, statusFromBottom, listFromRight;
+        int closeFromRight, searchFromRight, copyFromRight, copyFromBottom, statusFromBottom, listFromRight,
+            progressFromBottom, figuresFromBottom;
         bool operator==(const Anchors &) const = default;
     };
     Anchors AnchorsNow() const
@@ -59,7 +62,9 @@ protected:
         const TFormMain &w = *window;
         return {w.width() - w.XP_ButtonSmall3->geometry().right(), w.width() - w.Edit1->geometry().right(),
                 w.width() - w.ButtonCopy->geometry().right(), w.height() - w.ButtonCopy->geometry().bottom(),
-                w.height() - w.Notifier->geometry().bottom(), w.width() - w.ArtistList->geometry().right()};
+                w.height() - w.Notifier->geometry().bottom(), w.width() - w.ArtistList->geometry().right(),
+                w.height() - w.ProgressBarItunes->geometry().bottom(),
+                w.height() - w.ProgressFigures->geometry().bottom()};
     }
 
     QSize Screen() const { return window->screen()->availableGeometry().size(); }
