@@ -253,6 +253,8 @@ public:
     QTimer *StopWatch = nullptr;
     void WatchStoppingConnector();
     TFormReport *FormReport = nullptr; // made once, shown at the end of every run
+    // The folder the last run went into (settings file); the save dialog opens there.
+    std::string LastCopyFolder;
 
     // ===== Update check (FrmMainUpdate.cpp) =====
     // The maker's update service is named by section "Update" of the

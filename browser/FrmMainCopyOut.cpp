@@ -12,10 +12,12 @@
 
 #include "DialogHooks.h"
 #include "FrmReport.h"
+#include "SaveFolderDialog.h"
 #include "TLogClass.h"
 #include "controls/TCVKButton.h"
 #include "controls/TCVKProgressBar.h"
 #include "controls/TITunesStringGrid.h"
+#include "controls/TsPanel.h"
 #include "channel/Channel.h"
 #include "core/CopyNaming.h"
 #include "core/CopyReport.h"
@@ -105,7 +107,9 @@ void TFormMain::CopyoutSongClick()
                 filter = QStringLiteral("*") + QString::fromStdString(extension);
         }
         const std::uint64_t fillsBefore = SongGridFills;
-        const QString chosen = DialogHooks::saveFileName(this, QStringLiteral("Select Directory..."), proposed, filter);
+        const QString startFolder = SaveFolderDialog::startFolder(QString::fromStdString(LastCopyFolder));
+        const QString chosen =
+            DialogHooks::saveFileName(this, QStringLiteral("Select Directory..."), startFolder, proposed, filter);
         // The dialog runs the event loop: a new library or a lost device
         // meanwhile refilled the grid, took the marks away and may have
         // freed the songs found above, so nothing is copied.
@@ -126,6 +130,9 @@ void TFormMain::CopyoutSongClick()
         if (CopyRun.SourcePaths().empty())
             return;
 
+        // Remembered only for a run that starts into it.
+        LastCopyFolder = folder;
+        Notifier->setDetail(GetLngText(text::CopyingInto).arg(QString::fromStdString(folder)));
         ButtonCopy->setCaption(GetLngText(text::Stop));
         ProgressBarItunes->show();
         CopyRun.Start();
@@ -234,6 +241,7 @@ void TFormMain::RunEnded(core::TCopyRunEnd end)
         ShowStatus(GetLngText8(text::LostIPadConnection));
         break;
     }
+    Notifier->setDetail({});
     ButtonCopy->setCaption(GetLngText(text::Copy));
     ButtonCopy->setEnabled(true);
     StopWatch->stop();

@@ -17,6 +17,9 @@ namespace {
 constexpr std::string_view kRegistryKey = "Software\\Olvarn Corvisk";
 constexpr int kColumnCount = 12;
 constexpr int kDefaultColumnWidth = 80;
+// Where the last run went; a key of this port, empty until a run has gone somewhere.
+constexpr std::string_view kCopyOutSection = "CopyOut";
+constexpr std::string_view kLastFolderKey = "LastFolder";
 
 // A language code becomes part of a file name and of the site's host name;
 // anything but a short run of letters, digits, "-" and "_" is not a code.
@@ -84,6 +87,7 @@ void TFormMain::ReadIniFile()
             // Column 0 has a fixed width of its own.
             SavedColWidths << (n == 0 ? QStringLiteral("0") : QString::number(width));
         }
+        LastCopyFolder = settings.readString(kCopyOutSection, kLastFolderKey, "");
     } catch (const std::exception &error) {
         TLogClass::WriteLog(std::string("ReadIniFile:") + error.what());
     }
@@ -98,6 +102,8 @@ void TFormMain::WriteIniFile()
             if (!settings.writeInteger("COLWIDTH", std::to_string(n), SongGridColumnWidth(n)))
                 throw std::runtime_error("cannot write " + file);
         }
+        if (!LastCopyFolder.empty() && !settings.writeString(kCopyOutSection, kLastFolderKey, LastCopyFolder))
+            throw std::runtime_error("cannot write " + file);
     } catch (const std::exception &error) {
         // Said at the start already, if it could be known; a message now
         // would hold up the end of a session.

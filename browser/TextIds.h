@@ -50,5 +50,8 @@ inline constexpr LngText CannotCopyInto{82, "Cannot copy into %1: %2"};
 inline constexpr LngText LibraryUnreadable{83, "The iPad's library could not be read."};
 inline constexpr LngText CannotSaveLibrary{84, "Cannot save the iPad's library: %1"};
 inline constexpr LngText CannotSaveSettings{85, "Your settings cannot be saved in %1: %2"};
+inline constexpr LngText CannotOpenFolder{86, "No program could open the folder; please open it yourself:\n%1"};
+inline constexpr LngText CannotOpenHelp{87, "No program could open the help page; please open it yourself:\n%1"};
+inline constexpr LngText CopyingInto{88, "into %1"};
 
 } // namespace text
