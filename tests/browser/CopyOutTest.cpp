@@ -7,8 +7,10 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -244,6 +246,7 @@ protected:
     QString q(const fs::path &path) const { return QString::fromStdString(path.string()); }
 
     QString dialogFolderAtOpen;
+    bool overwriteAsked = false;
 };
 
 // A typed folder and Enter goes into the folder and gives the song's name
@@ -256,20 +259,26 @@ TEST_F(CopyOutDialogTest, TypedFolderAndEnterGoesThereWithTheNameSelectedAndEnte
     std::ofstream(outFolder / "Yesterday.mp3") << "old";
     mark({0});
     clickCopyWith([&](QFileDialog &dialog) {
-        ASSERT_EQ(typingGoesTo(), nameBox(dialog))
-            << QApplication::activeWindow()->metaObject()->className() << " "
-            << (typingGoesTo() ? typingGoesTo()->metaObject()->className() : "none");
-        nameBox(dialog)->selectAll();
+        // Typing replaces the proposed name: it opens selected.
+        ASSERT_EQ(typingGoesTo(), nameBox(dialog));
+        EXPECT_EQ(nameBox(dialog)->selectedText(), "Yesterday.mp3");
         type(q(outFolder));
         press(Qt::Key_Return);
         ASSERT_TRUE(waitFor([&] { return nameBox(dialog)->text() == "Yesterday.mp3"; })) << nameBox(dialog)->text().toStdString();
         EXPECT_EQ(dialog.directory().absolutePath(), q(outFolder));
         EXPECT_EQ(nameBox(dialog)->selectedText(), "Yesterday.mp3");
         EXPECT_TRUE(dialog.isVisible());
+        // An overwrite question would come up modally over the dialog.
+        QTimer::singleShot(0, &dialog, [this] {
+            if (auto *question = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                overwriteAsked = true;
+                question->reject();
+            }
+        });
         press(Qt::Key_Return);
-        // An overwrite question would be the active window now.
         EXPECT_FALSE(dialog.isVisible());
     });
+    EXPECT_FALSE(overwriteAsked);
     EXPECT_EQ(form->Notifier->Detail(), "into " + q(outFolder));
     ASSERT_TRUE(waitFor([&] { return form->FormReport->Showings() == 1; }));
     EXPECT_TRUE(testsupport::fileHolds(out("Yesterday(1).mp3"), songs[0].bytes));
