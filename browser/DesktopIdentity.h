@@ -7,6 +7,10 @@
 // The desktop entry's file name without ".desktop"; also the Wayland app id.
 inline constexpr char kDesktopEntryName[] = "olvarn-corvisk";
 
+// The program's name as a person reads it: the title of its dialogs and
+// of the report window in a window list (the desktop entry's Name).
+inline constexpr char kProgramName[] = "Olvarn Corvisk";
+
 // The application title. Qt's X11 plugin makes it the class of the window's
 // WM_CLASS, which the entry names as its StartupWMClass.
 inline constexpr char kApplicationTitle[] = "Olvarn Fenmarl";

@@ -2,6 +2,11 @@
 
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QPointer>
+#include <QTimer>
+
+#include "DesktopIdentity.h"
+#include "SaveFolderDialog.h"
 
 #include <deque>
 #include <utility>
@@ -17,6 +22,8 @@ struct State {
     QStringList shown;
     QList<QUrl> opened;
     std::function<void()> whileNextDialogOpen;
+    std::function<void(QFileDialog &)> realSaveDialog;
+    bool urlsOpen = true;
 };
 
 State &state()
@@ -42,7 +49,7 @@ void message(QWidget *parent, const QString &text)
         state().shown << text;
         return;
     }
-    QMessageBox::information(parent, QStringLiteral("Olvarn Corvisk"), text);
+    QMessageBox::information(parent, QString::fromUtf8(kProgramName), text);
 }
 
 QMessageBox::StandardButton question(QWidget *parent, const QString &text, QMessageBox::Icon icon)
@@ -56,14 +63,16 @@ QMessageBox::StandardButton question(QWidget *parent, const QString &text, QMess
         state().answers.pop_front();
         return answer;
     }
-    QMessageBox box(icon, QStringLiteral("Olvarn Corvisk"), text, QMessageBox::Yes | QMessageBox::No, parent);
+    QMessageBox box(icon, QString::fromUtf8(kProgramName), text, QMessageBox::Yes | QMessageBox::No, parent);
     box.setDefaultButton(QMessageBox::No);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
-QString saveFileName(QWidget *parent, const QString &caption, const QString &fileName, const QString &filter)
+QString saveFileName(QWidget *parent, const QString &caption, const QString &folder, const QString &fileName,
+                     const QString &filter)
 {
-    if (state().armed) {
+    auto drive = std::exchange(state().realSaveDialog, {});
+    if (state().armed && !drive) {
         runWhileOpen();
         state().shown << caption;
         if (state().fileNames.empty())
@@ -72,7 +81,16 @@ QString saveFileName(QWidget *parent, const QString &caption, const QString &fil
         state().fileNames.pop_front();
         return name;
     }
-    return QFileDialog::getSaveFileName(parent, caption, fileName, filter);
+    QPointer<QFileDialog> dialog = SaveFolderDialog::make(parent, caption, folder, fileName, filter);
+    if (drive)
+        QTimer::singleShot(0, dialog, [dialog, drive] { drive(*dialog); });
+    const bool chosen = dialog->exec() == QDialog::Accepted;
+    // The dialog may have gone with its parent while it was open.
+    if (!dialog)
+        return {};
+    const QStringList files = dialog->selectedFiles();
+    delete dialog;
+    return chosen && !files.isEmpty() ? files.front() : QString();
 }
 
 bool openUrl(const QUrl &url)
@@ -82,9 +100,17 @@ bool openUrl(const QUrl &url)
         return false;
     if (state().armed) {
         state().opened << url;
-        return true;
+        return state().urlsOpen;
     }
     return QDesktopServices::openUrl(url);
+}
+
+bool openUrlOrTell(QWidget *parent, const QUrl &url, const QString &cannotOpen)
+{
+    if (openUrl(url))
+        return true;
+    message(parent, cannotOpen.arg(url.isLocalFile() ? url.toLocalFile() : url.toString()));
+    return false;
 }
 
 bool answerReportAtOnce()
@@ -116,6 +142,16 @@ void setNextAnswer(QMessageBox::StandardButton answer)
 void setNextFileName(const QString &fileName)
 {
     state().fileNames.push_back(fileName);
+}
+
+void setRealSaveDialog(std::function<void(QFileDialog &)> drive)
+{
+    state().realSaveDialog = std::move(drive);
+}
+
+void setUrlsOpen(bool open)
+{
+    state().urlsOpen = open;
 }
 
 void setAnswerReportAtOnce(bool atOnce)

@@ -286,6 +286,8 @@ public:
     QTimer *ProgressTimer = nullptr;
     core::TRunProgress RunProgress;
     core::TWrittenBytes SongBytes; // of the song being copied
+    // The folder the last run went into (settings file); the save dialog opens there.
+    std::string LastCopyFolder;
 
     // ===== Update check (FrmMainUpdate.cpp) =====
     // The maker's update service is named by section "Update" of the

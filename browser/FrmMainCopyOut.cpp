@@ -13,10 +13,12 @@
 
 #include "DialogHooks.h"
 #include "FrmReport.h"
+#include "SaveFolderDialog.h"
 #include "TLogClass.h"
 #include "controls/TCVKButton.h"
 #include "controls/TCVKProgressBar.h"
 #include "controls/TITunesStringGrid.h"
+#include "controls/TsPanel.h"
 #include "channel/Channel.h"
 #include "MainWindowLayout.h"
 #include "core/ByteSize.h"
@@ -120,7 +122,9 @@ void TFormMain::CopyoutSongClick()
                 filter = QStringLiteral("*") + QString::fromStdString(extension);
         }
         const std::uint64_t fillsBefore = SongGridFills;
-        const QString chosen = DialogHooks::saveFileName(this, QStringLiteral("Select Directory..."), proposed, filter);
+        const QString startFolder = SaveFolderDialog::startFolder(QString::fromStdString(LastCopyFolder));
+        const QString chosen =
+            DialogHooks::saveFileName(this, QStringLiteral("Select Directory..."), startFolder, proposed, filter);
         // The dialog runs the event loop: a new library or a lost device
         // meanwhile refilled the grid, took the marks away and may have
         // freed the songs found above, so nothing is copied.
@@ -141,6 +145,9 @@ void TFormMain::CopyoutSongClick()
         if (CopyRun.SourcePaths().empty())
             return;
 
+        // Remembered only for a run that starts into it.
+        LastCopyFolder = folder;
+        Notifier->setDetail(GetLngText(text::CopyingInto).arg(QString::fromStdString(folder)));
         ButtonCopy->setCaption(GetLngText(text::Stop));
         RunProgress.Start(CopyRun.FileSizes(), core::TRunProgress::Clock::now());
         ProgressBarItunes->show();
@@ -274,6 +281,7 @@ void TFormMain::RunEnded(core::TCopyRunEnd end)
         ShowStatus(GetLngText8(text::LostIPadConnection));
         break;
     }
+    Notifier->setDetail({});
     ButtonCopy->setCaption(GetLngText(text::Copy));
     ButtonCopy->setEnabled(true);
     StopWatch->stop();

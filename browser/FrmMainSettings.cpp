@@ -18,6 +18,9 @@ namespace {
 constexpr std::string_view kRegistryKey = "Software\\Olvarn Corvisk";
 constexpr int kColumnCount = 12;
 constexpr int kDefaultColumnWidth = 80;
+// Where the last run went; a key of this port, empty until a run has gone somewhere.
+constexpr std::string_view kCopyOutSection = "CopyOut";
+constexpr std::string_view kLastFolderKey = "LastFolder";
 
 // A language code becomes part of a file name and of the site's host name;
 // anything but a short run of letters, digits, "-" and "_" is not a code.
@@ -88,6 +91,7 @@ void TFormMain::ReadIniFile()
         RestoreWindowSize(settings.readInteger("Window", "Width", layout::kClientSize.width()),
                           settings.readInteger("Window", "Height", layout::kClientSize.height()),
                           settings.readInteger("Window", "Maximized", 0) != 0);
+        LastCopyFolder = settings.readString(kCopyOutSection, kLastFolderKey, "");
     } catch (const std::exception &error) {
         TLogClass::WriteLog(std::string("ReadIniFile:") + error.what());
     }
@@ -105,7 +109,8 @@ void TFormMain::WriteIniFile()
         const QSize size = NormalWindowSize();
         if (!settings.writeInteger("Window", "Width", size.width()) ||
             !settings.writeInteger("Window", "Height", size.height()) ||
-            !settings.writeInteger("Window", "Maximized", isMaximized() ? 1 : 0))
+            !settings.writeInteger("Window", "Maximized", isMaximized() ? 1 : 0) ||
+            (!LastCopyFolder.empty() && !settings.writeString(kCopyOutSection, kLastFolderKey, LastCopyFolder)))
             throw std::runtime_error("cannot write " + file);
     } catch (const std::exception &error) {
         // Said at the start already, if it could be known; a message now

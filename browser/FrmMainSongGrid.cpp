@@ -171,7 +171,11 @@ void TFormMain::ShowSongsStatus(TSongFilterKind kind, const std::vector<std::str
         ShowStatus(std::string_view("Files in playlist"));
         break;
     case sfFileTypes:
-        ShowStatus((list.empty() ? std::string() : list.front()) + " Files");
+        // A blank type would read " Files".
+        if (list.empty() || list.front().empty())
+            ShowStatus(std::string_view("Files without a file type"));
+        else
+            ShowStatus(list.front() + " Files");
         break;
     case sfClear:
     case sfSearch:

@@ -230,10 +230,10 @@ void TFormMain::OpenHelpPage()
 {
     try {
         const core::UpdateSettings settings = ReadSettings(SettingsDir);
-        if (settings.domain.empty())
-            DialogHooks::openUrl(QUrl::fromLocalFile(FromEightBit(ProgramDir + kUserGuide)));
-        else
-            DialogHooks::openUrl(QUrl(FromEightBit(core::HelpPageAddress(SitePrefix, settings.domain))));
+        const QUrl page = settings.domain.empty()
+                              ? QUrl::fromLocalFile(FromEightBit(ProgramDir + kUserGuide))
+                              : QUrl(FromEightBit(core::HelpPageAddress(SitePrefix, settings.domain)));
+        DialogHooks::openUrlOrTell(this, page, GetLngText(text::CannotOpenHelp));
     } catch (...) {
     }
 }

@@ -12,6 +12,7 @@
 
 #include <exception>
 
+#include "DesktopIdentity.h"
 #include "DialogHooks.h"
 #include "LngTexts.h"
 #include "TLogClass.h"
@@ -41,7 +42,8 @@ QString local(const std::string &text)
 TFormReport::TFormReport(QWidget *mainWindow) : QDialog(mainWindow)
 {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    setWindowTitle(QStringLiteral("FormReport"));
+    // Never drawn (no title bar), but a window list shows it.
+    setWindowTitle(QString::fromUtf8(kProgramName));
     // The design size is the default and the smallest; larger, the grid grows.
     resize(kClientWidth, kClientHeight);
     setMinimumSize(kClientWidth, kClientHeight);
@@ -184,7 +186,8 @@ void TFormReport::OpenDirClick()
     if (folder.isEmpty())
         return;
     try {
-        if (!DialogHooks::openUrl(QUrl::fromLocalFile(folder)))
+        // Said, so the user can open it by hand; the report stays open.
+        if (!DialogHooks::openUrlOrTell(this, QUrl::fromLocalFile(folder), GetLngText(text::CannotOpenFolder)))
             throw std::runtime_error("cannot open " + folder.toStdString());
         close();
     } catch (const std::exception &error) {

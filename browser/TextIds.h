@@ -53,5 +53,8 @@ inline constexpr LngText CannotSaveSettings{85, "Your settings cannot be saved i
 // The figures beneath the progress bar: songs or sizes done of all, time left.
 inline constexpr LngText ProgressOf{90, "%1 of %2"};
 inline constexpr LngText ProgressTimeLeft{91, "%1 left"};
+inline constexpr LngText CannotOpenFolder{86, "No program could open the folder; please open it yourself:\n%1"};
+inline constexpr LngText CannotOpenHelp{87, "No program could open the help page; please open it yourself:\n%1"};
+inline constexpr LngText CopyingInto{88, "into %1"};
 
 } // namespace text

@@ -132,7 +132,7 @@ TEST_F(CategoryLists, MenuCommandsFollowEachListsRules)
     QTest::keyClick(window->FileTypeList, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(Marked(window->FileTypeList), (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(Titles().size(), 4u);
-    EXPECT_EQ(Status(), u" Files"_qs);
+    EXPECT_EQ(Status(), u"Files without a file type"_qs);
 
     window->InvertSelectClick(TCategory::FileType);
     EXPECT_TRUE(Marked(window->FileTypeList).empty());

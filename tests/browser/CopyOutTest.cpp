@@ -1,14 +1,25 @@
 #include <QAction>
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +30,7 @@
 #include "browser/DialogHooks.h"
 #include "browser/FrmMain.h"
 #include "browser/FrmReport.h"
+#include "browser/SaveFolderDialog.h"
 #include "controls/TCVKButton.h"
 #include "controls/TCVKProgressBar.h"
 #include "controls/TITunesStringGrid.h"
@@ -237,6 +249,179 @@ TEST_F(CopyOutTest, ProgressFollowsTheBytesWrittenAndShowsItsFigures)
     EXPECT_EQ(status(), "Copy Finished");
     EXPECT_FALSE(form->ProgressFigures->isVisible());
     EXPECT_FALSE(form->ProgressBarItunes->isVisible());
+}
+
+// The save dialog as a person meets it: Qt's own dialog, driven by keys and
+// clicks while the run waits for it.
+class CopyOutDialogTest : public CopyOutTest {
+protected:
+    // Copy, with drive working the real dialog.
+    void clickCopyWith(std::function<void(QFileDialog &)> drive)
+    {
+        DialogHooks::setRealSaveDialog([this, drive](QFileDialog &dialog) {
+            dialogFolderAtOpen = dialog.directory().absolutePath();
+            // What a window manager does for a new modal dialog; the
+            // offscreen platform leaves it to the test.
+            QApplication::setActiveWindow(&dialog);
+            drive(dialog);
+            // A drive that failed half-way must not leave the test waiting.
+            if (dialog.isVisible())
+                dialog.reject();
+        });
+        QTest::mouseClick(form->ButtonCopy, Qt::LeftButton);
+    }
+    void rememberFolder(const fs::path &folder)
+    {
+        platform::ProfileFile settings(programFolder / "ipdesp.dll");
+        ASSERT_TRUE(settings.writeString("CopyOut", "LastFolder", folder.string()));
+    }
+    std::string rememberedFolder() const
+    {
+        return platform::ProfileFile(programFolder / "ipdesp.dll").readString("CopyOut", "LastFolder", "");
+    }
+    static QLineEdit *nameBox(QFileDialog &dialog) { return dialog.findChild<QLineEdit *>("fileNameEdit"); }
+    static QPushButton *saveButton(QFileDialog &dialog)
+    {
+        return dialog.findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Save);
+    }
+    // Keys go where a person's typing goes: the focus of the active window.
+    static QWidget *typingGoesTo()
+    {
+        QWidget *window = QApplication::activeWindow();
+        return window ? window->focusWidget() : nullptr;
+    }
+    static void type(const QString &text) { QTest::keyClicks(typingGoesTo(), text); }
+    static void press(Qt::Key key) { QTest::keyClick(typingGoesTo(), key); }
+    QString q(const fs::path &path) const { return QString::fromStdString(path.string()); }
+
+    QString dialogFolderAtOpen;
+    bool overwriteAsked = false;
+};
+
+// A typed folder and Enter goes into the folder and gives the song's name
+// back, selected: Enter again copies there (a file of that name is not
+// replaced and not asked about), and the next letter would replace the name
+// rather than lengthen the folder's.
+TEST_F(CopyOutDialogTest, TypedFolderAndEnterGoesThereWithTheNameSelectedAndEnterAgainCopiesThere)
+{
+    open({{"Yesterday", testsupport::patternBytes(300, 1)}});
+    std::ofstream(outFolder / "Yesterday.mp3") << "old";
+    mark({0});
+    clickCopyWith([&](QFileDialog &dialog) {
+        // Typing replaces the proposed name: it opens selected.
+        ASSERT_EQ(typingGoesTo(), nameBox(dialog));
+        EXPECT_EQ(nameBox(dialog)->selectedText(), "Yesterday.mp3");
+        type(q(outFolder));
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return nameBox(dialog)->text() == "Yesterday.mp3"; })) << nameBox(dialog)->text().toStdString();
+        EXPECT_EQ(dialog.directory().absolutePath(), q(outFolder));
+        EXPECT_EQ(nameBox(dialog)->selectedText(), "Yesterday.mp3");
+        EXPECT_TRUE(dialog.isVisible());
+        // An overwrite question would come up modally over the dialog.
+        QTimer::singleShot(0, &dialog, [this] {
+            if (auto *question = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                overwriteAsked = true;
+                question->reject();
+            }
+        });
+        press(Qt::Key_Return);
+        EXPECT_FALSE(dialog.isVisible());
+    });
+    EXPECT_FALSE(overwriteAsked);
+    EXPECT_EQ(form->Notifier->Detail(), "into " + q(outFolder));
+    ASSERT_TRUE(waitFor([&] { return form->FormReport->Showings() == 1; }));
+    EXPECT_TRUE(testsupport::fileHolds(out("Yesterday(1).mp3"), songs[0].bytes));
+    EXPECT_TRUE(testsupport::fileHolds(out("Yesterday.mp3"), "old"));
+    EXPECT_EQ(form->Notifier->Detail(), "");
+}
+
+// A double click into a folder leaves Save enabled, with the name filled in,
+// and Save copies into that folder.
+TEST_F(CopyOutDialogTest, SaveInsideAFolderEnteredByDoubleClickCopiesThere)
+{
+    rememberFolder(root.path());
+    open({{"Yesterday", testsupport::patternBytes(300, 1)}});
+    mark({0});
+    clickCopyWith([&](QFileDialog &dialog) {
+        auto *list = dialog.findChild<QAbstractItemView *>("listView");
+        auto *model = dialog.findChild<QFileSystemModel *>();
+        ASSERT_TRUE(list && model);
+        QModelIndex entry;
+        ASSERT_TRUE(waitFor([&] {
+            entry = model->index(q(outFolder));
+            return entry.isValid() && list->visualRect(entry).isValid();
+        }));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(entry).center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(entry).center());
+        ASSERT_TRUE(waitFor([&] { return dialog.directory().absolutePath() == q(outFolder); }));
+        EXPECT_EQ(nameBox(dialog)->text(), "Yesterday.mp3");
+        ASSERT_TRUE(saveButton(dialog)->isEnabled());
+        QTest::mouseClick(saveButton(dialog), Qt::LeftButton);
+    });
+    ASSERT_TRUE(waitFor([&] { return form->FormReport->Showings() == 1; }));
+    EXPECT_TRUE(testsupport::fileHolds(out("Yesterday.mp3"), songs[0].bytes));
+}
+
+// The dialog opens where the last run went, so Enter on what it proposes
+// copies there again; the folder is remembered only once a run starts into it.
+TEST_F(CopyOutDialogTest, EnterOnTheDefaultsCopiesIntoTheFolderOfTheLastRun)
+{
+    const fs::path other = root / "other";
+    fs::create_directories(other);
+    rememberFolder(outFolder);
+    open({{"Yesterday", testsupport::patternBytes(300, 1)}});
+    mark({0});
+
+    // Cancelled: nothing remembered.
+    clickCopyWith([&](QFileDialog &dialog) {
+        dialog.setDirectory(q(other));
+        press(Qt::Key_Escape);
+    });
+    EXPECT_EQ(dialogFolderAtOpen, q(outFolder));
+    EXPECT_FALSE(form->CopyInProgress());
+
+    clickCopyWith([&](QFileDialog &) { press(Qt::Key_Return); });
+    EXPECT_EQ(dialogFolderAtOpen, q(outFolder));
+    ASSERT_TRUE(waitFor([&] { return form->FormReport->Showings() == 1; }));
+    EXPECT_TRUE(testsupport::fileHolds(out("Yesterday.mp3"), songs[0].bytes));
+
+    // The next run goes elsewhere; the window's close keeps that folder.
+    mark({0});
+    clickCopyWith([&](QFileDialog &) {
+        type(q(other / "Yesterday.mp3"));
+        press(Qt::Key_Return);
+    });
+    ASSERT_TRUE(waitFor([&] { return form->FormReport->Showings() == 2; }));
+    EXPECT_TRUE(fs::exists(other / "Yesterday.mp3"));
+    form->FormClose();
+    EXPECT_EQ(rememberedFolder(), other.string());
+}
+
+// Where the dialog opens before any run, and when the remembered folder is gone.
+TEST(SaveFolderDialogStart, IsTheLastFolderElseMusicElseHomeNeverTheProgramFolder)
+{
+    testsupport::TempFolder home;
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QByteArray::fromStdString(home.path().string()));
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((home.path() / "config").string()));
+    const auto q = [](const fs::path &path) { return QString::fromStdString(path.string()); };
+    const fs::path last = home.path() / "songs";
+    const fs::path music = home.path() / "Music";
+
+    EXPECT_EQ(SaveFolderDialog::startFolder({}), q(home.path()));
+    EXPECT_EQ(SaveFolderDialog::startFolder(q(last)), q(home.path())); // gone
+    fs::create_directories(music);
+    EXPECT_EQ(SaveFolderDialog::startFolder(q(last)), q(music));
+    EXPECT_EQ(SaveFolderDialog::startFolder({}), q(music));
+    fs::create_directories(last);
+    EXPECT_EQ(SaveFolderDialog::startFolder(q(last)), q(last));
+
+    qputenv("HOME", oldHome);
+    if (oldConfig.isEmpty())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
 TEST_F(CopyOutTest, StopDuringTheFirstSongReportsEverySongTerminated)

@@ -148,6 +148,39 @@ TEST_F(UpdateCheckWindow, WithoutDomainNothingIsSentAndHelpOpensTheGuide)
     EXPECT_TRUE(form->isVisible());
 }
 
+// With no program set to open pages, each help button says where the page
+// is, so it can be opened by hand.
+TEST_F(UpdateCheckWindow, HelpThatNothingOpensNamesThePage)
+{
+    struct Case {
+        const char *domain;
+        QString page; // empty: the guide in the program folder
+    };
+    const Case cases[] = {
+        {"", {}},
+        {kDomain, "http://www.example.test/how-to-transfer-song-from-ipad-to-computer.html"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.domain);
+        server.setAnswer(200, "");
+        if (*c.domain)
+            SetDomain(c.domain);
+        Show();
+        DialogHooks::setUrlsOpen(false);
+        QTest::mouseClick(form->XP_ButtonSmall2, Qt::LeftButton);
+        form->FormReport->ShowModeless();
+        QTest::mouseClick(form->FormReport->CVKButtonSmall3, Qt::LeftButton);
+        form->FormReport->close();
+        const QString page =
+            c.page.isEmpty() ? QString::fromStdString(program.withSeparator() + "help/index.html") : c.page;
+        const QString said = "No program could open the help page; please open it yourself:\n" + page;
+        EXPECT_EQ(DialogHooks::shownMessages(), (QStringList{said, said}));
+        form->FormClose();
+        form.reset();
+        DialogHooks::arm();
+    }
+}
+
 TEST_F(UpdateCheckWindow, AutomaticRequestNamesTheSettingsFileAndTheLanguage)
 {
     SetDomain(kDomain);

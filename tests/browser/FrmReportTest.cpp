@@ -102,6 +102,25 @@ TEST_F(FrmReportTest, OpenDirectoryOpensTheFolderOfTheFirstCopiedSongAndCloses)
     EXPECT_EQ(DialogHooks::openedUrls().back(), QUrl::fromLocalFile("/"));
 }
 
+// With no program set to open folders, the click must still say something:
+// the folder, to be opened by hand, and the report stays with its paths.
+TEST_F(FrmReportTest, OpenDirectoryThatNothingOpensNamesTheFolderAndKeepsTheReport)
+{
+    DialogHooks::setUrlsOpen(false);
+    show({"A"}, {"/music/new/A.mp3"});
+    QTest::mouseClick(report->OpenDir, Qt::LeftButton);
+    EXPECT_EQ(DialogHooks::shownMessages(),
+              QStringList{"No program could open the folder; please open it yourself:\n/music/new"});
+    EXPECT_TRUE(report->isVisible());
+}
+
+// The window has no title bar, but a window list or task switcher shows its title.
+TEST_F(FrmReportTest, AWindowListShowsItUnderTheProgramsName)
+{
+    show({"A"}, {"/music/A.mp3"});
+    EXPECT_EQ(report->windowTitle(), "Olvarn Corvisk");
+}
+
 TEST_F(FrmReportTest, OpenDirectoryIsOffWhenNothingWasCopied)
 {
     show({"A", "B"}, {"Lost iPad Connection.", "Lost iPad Connection."});

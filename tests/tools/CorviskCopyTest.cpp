@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -457,6 +459,33 @@ TEST_F(CorviskCopyTest, ConnectorThatDiesMidRunEndsTheRunInsteadOfWaitingForever
     EXPECT_EQ(outcome.status, 1) << outcome.err;
     EXPECT_EQ(outcome.out, "One\tLost iPad Connection.\nTwo\tLost iPad Connection.\n");
     EXPECT_NE(outcome.err.find("connector"), std::string::npos) << outcome.err;
+}
+
+// The help must read whole on a plain 80 x 24 terminal (with the prompt
+// after it), and neither it nor the manual page may drop an option.
+TEST_F(CorviskCopyTest, HelpFitsATerminalAndNamesEveryOptionAsTheManualPageDoes)
+{
+    const Outcome outcome = run({"--help"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const std::vector<std::string> lines = Lines(outcome.out);
+    EXPECT_LE(lines.size(), 23u) << outcome.out;
+    for (const std::string &line : lines)
+        EXPECT_LE(line.size(), 80u) << line;
+
+    std::ifstream manualFile(MANUAL_PAGE);
+    ASSERT_TRUE(manualFile) << MANUAL_PAGE;
+    const std::string manual{std::istreambuf_iterator<char>(manualFile), {}};
+    for (const char *option : {"--artist", "--album", "--playlist", "--file-type", "--search", "--list", "--wait",
+                               "--help", "-h", "--version"}) {
+        EXPECT_TRUE(outcome.out.find(std::string(option) + ' ') != std::string::npos ||
+                    outcome.out.find(std::string(option) + ',') != std::string::npos)
+            << option;
+        // The manual page writes each "-" as "\-".
+        std::string escaped;
+        for (const char c : std::string_view(option))
+            escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+        EXPECT_NE(manual.find(escaped), std::string::npos) << option;
+    }
 }
 
 TEST_F(CorviskCopyTest, MainWindowOpenEndsWithStatus4)

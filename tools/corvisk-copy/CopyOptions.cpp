@@ -40,32 +40,31 @@ std::optional<int> WaitSeconds(std::string_view text)
 
 std::string_view CopyUsage()
 {
-    return "Usage: corvisk-copy [OPTIONS] DEST     copy the chosen songs off the iPad into the folder DEST\n"
-           "       corvisk-copy --list [OPTIONS]   print the chosen songs, copy nothing\n"
+    // Within 80 columns and 23 lines, so it reads whole on a plain terminal;
+    // the manual page has the rest.
+    return "Usage: corvisk-copy [OPTIONS] DEST    copy the chosen songs into the folder DEST\n"
+           "       corvisk-copy --list [OPTIONS]  print the chosen songs, copy nothing\n"
            "\n"
            "Choosing songs (with none of these, every song is chosen):\n"
            "  --artist NAME      songs of this artist\n"
            "  --album NAME       songs of this album\n"
            "  --playlist NAME    songs of this playlist\n"
            "  --file-type NAME   songs of this file type\n"
-           "                     Each may repeat to mark several names of its list; names of\n"
-           "                     different lists cannot be combined. Letter case does not matter.\n"
-           "  --search WORDS     songs whose title, album, artist, composer or comment holds\n"
-           "                     every word (letter case matters)\n"
+           "                     Each may repeat to mark several names of its list; names\n"
+           "                     of different lists cannot be combined; case is ignored.\n"
+           "  --search WORDS     songs whose title, album, artist, composer or comment\n"
+           "                     holds every word (letter case matters)\n"
            "\n"
            "Other options:\n"
            "  --wait SECONDS     how long to wait for an iPad (default 30)\n"
-           "  --help             print this text\n"
-           "  --version          print the version\n"
+           "  -h, --help         print this text        --version   print the version\n"
            "\n"
-           "Output: one tab-separated line per song on stdout: the title and the file it was\n"
-           "copied to, or why it was not (with --list: id, title, artist, album, file type,\n"
-           "location), with control characters escaped (\\t, \\n, \\x1b...). Progress and messages\n"
-           "go to stderr.\n"
-           "\n"
-           "Exit status: 0 every chosen song copied, 1 some song not copied or the output not\n"
-           "written, 2 usage error or refused choice, 3 no iPad found, 4 the Olvarn Corvisk\n"
-           "window is open.\n";
+           "Output: per song a tab-separated line on stdout, the title and the file it was\n"
+           "copied to or why not (--list: id, title, artist, album, file type, location),\n"
+           "control characters escaped. Progress and messages go to stderr. Exit status:\n"
+           "0 all copied, 1 a song not copied or the output not written, 2 usage error or\n"
+           "refused choice, 3 no iPad found, 4 the Olvarn Corvisk window is open.\n"
+           "More in the manual page: man corvisk-copy\n";
 }
 
 std::variant<TCopyOptions, std::string> ParseCopyOptions(std::span<const std::string> arguments)

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QTest>
 #include <QTimer>
 
@@ -89,7 +90,14 @@ int main(int argc, char **argv)
     // The copy: the report comes up modally at the end; take it from there.
     form.AdvStringGridSong->SetRowsSelected(form.AdvStringGridSong->FixedRows(),
                                             form.AdvStringGridSong->FixedRows() + 5, true);
-    DialogHooks::setNextFileName(copyFolder + "/songs");
+    // The save dialog as it opens after an earlier run into the copy folder;
+    // Enter on what it proposes copies there.
+    form.LastCopyFolder = copyFolder.toStdString();
+    DialogHooks::setRealSaveDialog([&](QFileDialog &dialog) {
+        QApplication::setActiveWindow(&dialog);
+        ok = Save(&dialog, images + "/save-dialog.png") && ok;
+        QTest::keyClick(dialog.focusWidget(), Qt::Key_Return);
+    });
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (form.FormReport->isVisible()) {
