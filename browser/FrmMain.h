@@ -149,6 +149,9 @@ public:
     void RestoreWindowSize(int width, int height, bool maximized);
     // The size to keep in the settings file: the unmaximised one.
     QSize NormalWindowSize() const;
+    // The report's size likewise; it is not kept maximised.
+    void RestoreReportSize(int width, int height);
+    QSize ReportSize() const;
     bool StartMaximized = false;
 
     // ===== Settings (FrmMainSettings.cpp) =====

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "DialogHooks.h"
+#include "FrmReport.h"
 #include "MainWindowLayout.h"
 #include "TLogClass.h"
 #include "platform/DataFolder.h"
@@ -91,6 +92,8 @@ void TFormMain::ReadIniFile()
         RestoreWindowSize(settings.readInteger("Window", "Width", layout::kClientSize.width()),
                           settings.readInteger("Window", "Height", layout::kClientSize.height()),
                           settings.readInteger("Window", "Maximized", 0) != 0);
+        RestoreReportSize(settings.readInteger("Window", "ReportWidth", TFormReport::kClientWidth),
+                          settings.readInteger("Window", "ReportHeight", TFormReport::kClientHeight));
         LastCopyFolder = settings.readString(kCopyOutSection, kLastFolderKey, "");
     } catch (const std::exception &error) {
         TLogClass::WriteLog(std::string("ReadIniFile:") + error.what());
@@ -110,6 +113,8 @@ void TFormMain::WriteIniFile()
         if (!settings.writeInteger("Window", "Width", size.width()) ||
             !settings.writeInteger("Window", "Height", size.height()) ||
             !settings.writeInteger("Window", "Maximized", isMaximized() ? 1 : 0) ||
+            !settings.writeInteger("Window", "ReportWidth", ReportSize().width()) ||
+            !settings.writeInteger("Window", "ReportHeight", ReportSize().height()) ||
             (!LastCopyFolder.empty() && !settings.writeString(kCopyOutSection, kLastFolderKey, LastCopyFolder)))
             throw std::runtime_error("cannot write " + file);
     } catch (const std::exception &error) {

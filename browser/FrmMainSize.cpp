@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "FrmReport.h"
 #include "MainWindowLayout.h"
 #include "controls/TCVKButton.h"
 #include "controls/TCVKProgressBar.h"
@@ -80,17 +81,45 @@ void TFormMain::mouseDoubleClickEvent(QMouseEvent *event)
     QWidget::mouseDoubleClickEvent(event);
 }
 
-void TFormMain::RestoreWindowSize(int width, int height, bool maximized)
+namespace {
+
+// A size from the settings file, kept within the screen and no smaller than
+// the window's design size.
+QSize SizeWithinScreen(const QWidget &window, QSize asked, QSize smallest)
 {
     QSize largest(kLargestSide, kLargestSide);
-    if (const QScreen *display = screen())
+    if (const QScreen *display = window.screen())
         largest = largest.boundedTo(display->availableGeometry().size());
-    resize(QSize(width, height).boundedTo(largest).expandedTo(layout::kClientSize));
+    return asked.boundedTo(largest).expandedTo(smallest);
+}
+
+// What a window's size comes back as: a maximised window's, the size it had
+// before.
+QSize UnmaximisedSize(const QWidget &window)
+{
+    return window.isMaximized() || window.isFullScreen() ? window.normalGeometry().size() : window.size();
+}
+
+} // namespace
+
+void TFormMain::RestoreWindowSize(int width, int height, bool maximized)
+{
+    resize(SizeWithinScreen(*this, QSize(width, height), layout::kClientSize));
     StartMaximized = maximized;
+}
+
+void TFormMain::RestoreReportSize(int width, int height)
+{
+    const QSize design(TFormReport::kClientWidth, TFormReport::kClientHeight);
+    FormReport->resize(SizeWithinScreen(*FormReport, QSize(width, height), design));
+}
+
+QSize TFormMain::ReportSize() const
+{
+    return UnmaximisedSize(*FormReport);
 }
 
 QSize TFormMain::NormalWindowSize() const
 {
-    // A maximised window comes back at the size it had before.
-    return isMaximized() || isFullScreen() ? normalGeometry().size() : size();
+    return UnmaximisedSize(*this);
 }

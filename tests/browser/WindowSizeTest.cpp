@@ -9,6 +9,7 @@
 
 #include <fstream>
 
+#include "browser/FrmReport.h"
 #include "browser/MainWindowLayout.h"
 #include "controls/TCVKButton.h"
 #include "controls/TCVKButtonList.h"
@@ -167,8 +168,10 @@ TEST_F(WindowSize, TheSizeAndTheMaximisedStateComeBackFromTheSettingsFile)
 {
     Show();
     window->resize(760, 520);
+    window->FormReport->resize(600, 410);
     Reopen();
     EXPECT_EQ(window->size(), QSize(760, 520));
+    EXPECT_EQ(window->FormReport->size(), QSize(600, 410)) << "the report keeps its size too";
     EXPECT_FALSE(window->isMaximized());
     const platform::ProfileFile written(SettingsFile());
     EXPECT_EQ(written.readInteger("Window", "Width", 0), 760);
