@@ -60,6 +60,7 @@ void TiPad::LoadDatabaseBytes(std::span<const std::uint8_t> bytes)
     auto parsed = library::ParseDatabase(bytes, library::PlaylistSection::TypeTwo);
     Songs = std::move(parsed.songs);
     Playlists = std::move(parsed.playlists);
+    SongsLeftOut = parsed.songsLeftOut;
 }
 
 void TiPad::LoadCompressedDatabaseBytes(std::span<const std::uint8_t> bytes)
@@ -72,6 +73,7 @@ void TiPad::LoadCompressedDatabaseBytes(std::span<const std::uint8_t> bytes)
     auto parsed = library::ParseDatabase(image.bytes(), library::PlaylistSection::TypeTwoElseThree);
     Songs = std::move(parsed.songs);
     Playlists = std::move(parsed.playlists);
+    SongsLeftOut = parsed.songsLeftOut;
 }
 
 std::int32_t TiPad::GetSongCount() const

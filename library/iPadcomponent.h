@@ -68,6 +68,9 @@ public:
     void LoadCompressedDatabaseBytes(std::span<const std::uint8_t> bytes);
 
     std::int32_t GetSongCount() const;
+    // The songs the last load left out to keep its memory within bounds
+    // (say it with SongsLeftOutNote); 0 when it kept them all.
+    std::size_t GetSongsLeftOut() const { return SongsLeftOut; }
     // Throws std::out_of_range for an index outside 0 .. GetSongCount() - 1.
     TSong GetSong(std::int32_t index) const;
     // Copies the last song in library order whose SongId is id into song and
@@ -96,4 +99,5 @@ private:
     std::string DataFolder;
     std::vector<TSong> Songs;
     std::vector<Tplaylist> Playlists;
+    std::size_t SongsLeftOut = 0;
 };

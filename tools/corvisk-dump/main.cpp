@@ -69,6 +69,9 @@ int main(int argc, char **argv)
         return Fail(error.what());
     }
 
+    // Said, not failed: the songs that were kept are all there.
+    if (ipad.GetSongsLeftOut() != 0)
+        std::cerr << "corvisk-dump: " << file.string() << ": " << SongsLeftOutNote(ipad.GetSongsLeftOut()) << '\n';
     std::ios::sync_with_stdio(false);
     WriteLibraryDump(ipad, std::cout);
     std::cout.flush();
