@@ -25,5 +25,10 @@ inline constexpr std::size_t kMaxTextUnits = 4096;
 // it on are left out, so that a database of long texts stays inside 1 GB
 // with the rest of the program.
 inline constexpr std::size_t kMaxLoadBytes = std::size_t{864} << 20;
+// The largest database a writer of stored (not deflated) copies for this
+// loader makes, so that it loads whole within kMaxLoadBytes: while it
+// inflates, the copy and its image are both held, and the songs read from
+// the image take less again than their records.
+inline constexpr std::size_t kMaxStoredImageBytes = kMaxLoadBytes / 2;
 
 } // namespace library

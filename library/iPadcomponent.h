@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace library {
+struct ParsedLibrary;
+}
+
 // One song of the device's music database. The texts are the database's
 // UTF-16 strings, unchanged; a field whose data object is missing is empty.
 struct TSong {
@@ -93,7 +97,7 @@ public:
     Tplaylist GetPlaylist(std::int32_t index) const;
 
 private:
-    bool LoadFile(const std::filesystem::path &file, void (TiPad::*load)(std::span<const std::uint8_t>));
+    void Adopt(library::ParsedLibrary &&parsed);
     std::vector<std::string> CategoryOf(std::u16string TSong::*field, bool skipEmpty) const;
 
     std::string DataFolder;
