@@ -4,6 +4,10 @@
 // classic road for the same library kept as an iTunesCDB, in the same run.
 //
 //   bench_modern_library [songs = 50000]
+//   bench_modern_library --make FILE ITEMS   writes such a library of ITEMS
+//                                            items, with a master list of all
+//   bench_modern_library --library FILE      attaches with FILE instead, and
+//                                            gives the connector's peak memory
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -122,28 +126,62 @@ std::string name(const char *kind, int number)
     return std::string(kind) + " " + std::to_string(number);
 }
 
-// The songs of the benchmark, the same in both forms.
+// Song i of the benchmark, the same in both forms.
+testsupport::ModernItem makeItem(int i)
+{
+    testsupport::ModernItem item;
+    // Spread over the 64-bit range and both signs, as on a device.
+    item.pid = static_cast<std::int64_t>((static_cast<std::uint64_t>(i) + 1) * 0x9E3779B97F4A7C15u);
+    item.title = name("Song title", i);
+    const bool aac = i % 3 == 0;
+    item.fileName = "F" + std::to_string(100000 + i) + (aac ? ".m4a" : ".mp3");
+    item.kind = aac ? "AAC audio file" : "MPEG audio file";
+    item.folder = "iTunes_Control/Music/F" + std::to_string(i % 50);
+    item.artist = name("Artist", i / 50);
+    item.album = name("Album", i / 10);
+    item.genre = name("Genre", i % 25);
+    item.composer = i % 4 == 0 ? name("Composer", i / 100) : "";
+    item.comment = i % 10 == 0 ? "A comment" : "";
+    return item;
+}
+
 std::vector<testsupport::ModernItem> makeItems(int count)
 {
     std::vector<testsupport::ModernItem> items;
     items.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        testsupport::ModernItem item;
-        // Spread over the 64-bit range and both signs, as on a device.
-        item.pid = static_cast<std::int64_t>((static_cast<std::uint64_t>(i) + 1) * 0x9E3779B97F4A7C15u);
-        item.title = name("Song title", i);
-        const bool aac = i % 3 == 0;
-        item.fileName = "F" + std::to_string(100000 + i) + (aac ? ".m4a" : ".mp3");
-        item.kind = aac ? "AAC audio file" : "MPEG audio file";
-        item.folder = "iTunes_Control/Music/F" + std::to_string(i % 50);
-        item.artist = name("Artist", i / 50);
-        item.album = name("Album", i / 10);
-        item.genre = name("Genre", i % 25);
-        item.composer = i % 4 == 0 ? name("Composer", i / 100) : "";
-        item.comment = i % 10 == 0 ? "A comment" : "";
-        items.push_back(std::move(item));
-    }
+    for (int i = 0; i < count; ++i)
+        items.push_back(makeItem(i));
     return items;
+}
+
+// A library far past the window's song limit, made an item at a time so that
+// it never stands whole in memory; checkpointed whole.
+void makeLargeLibrary(const fs::path &file, int count)
+{
+    testsupport::MediaLibraryBuilder library(file, testsupport::MemberForm::Rows);
+    testsupport::ModernContainer master{.pid = 1, .name = "Library"};
+    for (int i = 0; i < count; ++i) {
+        const testsupport::ModernItem item = makeItem(i);
+        library.add(item);
+        master.items.push_back(item.pid);
+    }
+    library.add(master);
+    library.setMasterContainer(1);
+    library.checkpoint();
+}
+
+// The connector's peak resident memory so far, in MiB.
+double peakMebibytes(pid_t process)
+{
+    double kibibytes = 0;
+    if (FILE *file = std::fopen(("/proc/" + std::to_string(process) + "/status").c_str(), "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, file))
+            if (std::sscanf(line, "VmHWM: %lf", &kibibytes) == 1)
+                break;
+        std::fclose(file);
+    }
+    return kibibytes / 1024;
 }
 
 std::vector<testsupport::ModernContainer> makePlaylists(const std::vector<testsupport::ModernItem> &items)
@@ -242,60 +280,107 @@ Clock::time_point attach(BenchConnector &connector, const std::string &serial, C
     return seven;
 }
 
+// The best of kRounds attaches of serial, step by step.
+Steps bestAttach(BenchConnector &connector, const TraceReader &trace, const std::string &serial)
+{
+    Steps best;
+    best.toSeven = 1e9;
+    for (int round = 0; round < kRounds; ++round) {
+        Clock::time_point six;
+        const auto start = Clock::now();
+        const auto seven = attach(connector, serial, six);
+        if (milliseconds(start, seven) < best.toSeven) {
+            // The check and the query run side by side: one step.
+            const auto copied = trace.find("m2", start, true);
+            const auto queried = trace.find("m4", start);
+            best = {between(trace.find("m1", start), copied), between(copied, queried),
+                    between(queried, trace.find("m5", start)), milliseconds(start, six),
+                    milliseconds(start, seven)};
+        }
+    }
+    return best;
+}
+
+void printSteps(const Steps &best)
+{
+    std::printf("  step                    wall ms  (connector on a processor ms)\n");
+    std::printf("  attach to \"6\"         %7.1f\n", best.toSix);
+    const std::pair<const char *, Step> steps[] = {{"copy (database, -wal)", best.copy},
+                                                   {"open, check + query", best.read},
+                                                   {"write icdba.ant", best.write}};
+    for (const auto &[step, time] : steps)
+        std::printf("  %-21s %7.1f  (%.1f)\n", step, time.wall, time.cpu);
+}
+
+// The library in file (and its -wal) on a simulated iPad.
+void runOnLibrary(const fs::path &file)
+{
+    TraceReader trace;
+    BenchConnector connector;
+    const fs::path database = connector.deviceFile("modern", kLibrary);
+    fs::create_directories(database.parent_path());
+    fs::copy_file(file, database);
+    if (fs::exists(file.string() + "-wal"))
+        fs::copy_file(file.string() + "-wal", database.string() + "-wal");
+    connector.start(trace.writeEnd());
+    trace.closeWriteEnd();
+    trace.watch(connector.pid());
+    const Steps best = bestAttach(connector, trace, "modern");
+    std::printf("%s: database %.1f MiB, -wal %.1f MiB; best of %d\n", file.c_str(), mebibytes(database),
+                mebibytes(database.string() + "-wal"), kRounds);
+    printSteps(best);
+    std::printf("  attach to \"7\"         %7.1f  (goal <= 2000 ms)\n", best.toSeven);
+    std::printf("  connector's peak resident memory %.0f MiB (goal <= 1 GB)\n", peakMebibytes(connector.pid()));
+}
+
+void runOnSongs(int songCount)
+{
+    if (songCount < kPlaylistLength)
+        throw std::runtime_error("at least 100 songs");
+    // Before the connector, so it ends after it: the connector holds the
+    // pipe's other end until it stops.
+    TraceReader trace;
+    BenchConnector connector;
+    const auto items = makeItems(songCount);
+    writeModernLibrary(connector.deviceFile("modern", kLibrary), items);
+    const fs::path snapshot = connector.deviceFile("classic", kCompressedDatabase);
+    fs::create_directories(snapshot.parent_path());
+    testsupport::writeFile(snapshot.string(), classicLibrary(items));
+    connector.start(trace.writeEnd());
+    trace.closeWriteEnd();
+    trace.watch(connector.pid());
+
+    const Steps best = bestAttach(connector, trace, "modern");
+    double classic = 1e9;
+    for (int round = 0; round < kRounds; ++round) {
+        Clock::time_point six;
+        const auto start = Clock::now();
+        classic = std::min(classic, milliseconds(start, attach(connector, "classic", six)));
+    }
+
+    const fs::path database = connector.deviceFile("modern", kLibrary);
+    std::printf("modern library of %d songs (the latest tenth only in the -wal), %d playlists; best of %d\n",
+                songCount, kPlaylists, kRounds);
+    std::printf("  database %.1f MiB, -wal %.1f MiB\n", mebibytes(database), mebibytes(database.string() + "-wal"));
+    printSteps(best);
+    std::printf("  attach to \"7\"         %7.1f  (goal <= 150 ms)\n", best.toSeven);
+    std::printf("  classic road, the same library as iTunesCDB: attach to \"7\" %.1f ms; ratio %.1f\n", classic,
+                best.toSeven / classic);
+    std::printf("  connector's peak resident memory %.0f MiB\n", peakMebibytes(connector.pid()));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const int songCount = argc > 1 ? std::atoi(argv[1]) : 50000;
+    const std::string mode = argc > 1 ? argv[1] : "";
     try {
-        if (songCount < kPlaylistLength)
-            throw std::runtime_error("at least 100 songs");
-        // Before the connector, so it ends after it: the connector holds the
-        // pipe's other end until it stops.
-        TraceReader trace;
-        BenchConnector connector;
-        const auto items = makeItems(songCount);
-        writeModernLibrary(connector.deviceFile("modern", kLibrary), items);
-        const fs::path snapshot = connector.deviceFile("classic", kCompressedDatabase);
-        fs::create_directories(snapshot.parent_path());
-        testsupport::writeFile(snapshot.string(), classicLibrary(items));
-        connector.start(trace.writeEnd());
-        trace.closeWriteEnd();
-        trace.watch(connector.pid());
-
-        Steps best;
-        best.toSeven = 1e9;
-        double classic = 1e9;
-        for (int round = 0; round < kRounds; ++round) {
-            Clock::time_point six;
-            auto start = Clock::now();
-            const auto seven = attach(connector, "modern", six);
-            if (milliseconds(start, seven) < best.toSeven) {
-                // The check and the query run side by side: one step.
-                const auto copied = trace.find("m2", start, true);
-                const auto queried = trace.find("m4", start);
-                best = {between(trace.find("m1", start), copied), between(copied, queried),
-                        between(queried, trace.find("m5", start)), milliseconds(start, six),
-                        milliseconds(start, seven)};
-            }
-            start = Clock::now();
-            classic = std::min(classic, milliseconds(start, attach(connector, "classic", six)));
-        }
-
-        const fs::path database = connector.deviceFile("modern", kLibrary);
-        std::printf("modern library of %d songs (the latest tenth only in the -wal), %d playlists; best of %d\n",
-                    songCount, kPlaylists, kRounds);
-        std::printf("  database %.1f MiB, -wal %.1f MiB\n", mebibytes(database), mebibytes(database.string() + "-wal"));
-        std::printf("  step                    wall ms  (connector on a processor ms)\n");
-        std::printf("  attach to \"6\"         %7.1f\n", best.toSix);
-        const std::pair<const char *, Step> steps[] = {{"copy (database, -wal)", best.copy},
-                                                       {"open, check + query", best.read},
-                                                       {"write icdba.ant", best.write}};
-        for (const auto &[step, time] : steps)
-            std::printf("  %-21s %7.1f  (%.1f)\n", step, time.wall, time.cpu);
-        std::printf("  attach to \"7\"         %7.1f  (goal <= 150 ms)\n", best.toSeven);
-        std::printf("  classic road, the same library as iTunesCDB: attach to \"7\" %.1f ms; ratio %.1f\n", classic,
-                    best.toSeven / classic);
+        if (mode == "--make" && argc == 4)
+            makeLargeLibrary(argv[2], std::atoi(argv[3]));
+        else if (mode == "--library" && argc == 3)
+            runOnLibrary(argv[2]);
+        else
+            runOnSongs(argc > 1 ? std::atoi(argv[1]) : 50000);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "bench_modern_library: %s\n", error.what());
         return 1;

@@ -335,6 +335,9 @@ void TFormMain::DatabaseCopied(bool compressed)
     iPad = core::LoadDatabaseCopy(CacheDir, compressed, failure);
     if (!failure.empty())
         TLogClass::WriteLog(failure);
+    else if (iPad->GetSongsLeftOut() != 0)
+        TLogClass::WriteLog(std::string(compressed ? "LoadCompressedDatabase:" : "LoadDatabase:") +
+                            SongsLeftOutNote(iPad->GetSongsLeftOut()));
     qCDebug(lcTiming) << (compressed ? "load icdba.ant:" : "load idba.ant:") << iPad->GetSongCount() << "songs in"
                       << clock.elapsed() << "ms";
     DisPlaySongs(sfAll);

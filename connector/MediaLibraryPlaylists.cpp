@@ -72,9 +72,12 @@ bool readMemberRows(MediaLibraryDatabase &database, const PlaylistIndexes &index
         const auto item = scan.integer(itemColumn);
         if (!container || !item)
             continue;
+        // Most rows are the master list's, which is no playlist here.
         const auto playlist = indexes.find(*container);
+        if (playlist == indexes.end())
+            continue;
         const auto song = songIds.find(*item);
-        if (playlist != indexes.end() && song != songIds.end())
+        if (song != songIds.end())
             members.push_back({playlist->second, scan.integer(positionColumn).value_or(0), song->second});
     }
     if (!scan.completed())

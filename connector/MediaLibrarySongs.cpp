@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "DeviceLocation.h"
@@ -133,12 +134,18 @@ std::optional<MediaLibrarySongs> readMediaLibrarySongs(MediaLibraryDatabase &dat
 
     MediaLibrarySongs library;
     // Songs grow in place: moving ten strings each on every regrowth cost
-    // more than counting the rows (SQLite counts pages, not rows).
+    // more than counting the rows. The count stops at maxSongs, where
+    // reading stops too: a huge table is not walked twice.
     {
-        TableScan count(database, "SELECT count(*) FROM item");
-        if (count.next())
-            library.songs.reserve(static_cast<std::size_t>(
-                std::clamp<std::int64_t>(count.integer(0).value_or(0), 0, static_cast<std::int64_t>(maxSongs))));
+        const std::string query =
+            "SELECT count(*) FROM (SELECT 1 FROM item LIMIT " + std::to_string(maxSongs) + ")";
+        TableScan count(database, query.c_str());
+        if (count.next()) {
+            const auto reserved = static_cast<std::size_t>(
+                std::clamp<std::int64_t>(count.integer(0).value_or(0), 0, static_cast<std::int64_t>(maxSongs)));
+            library.songs.reserve(reserved);
+            library.songIdOfItem.reserve(reserved);
+        }
     }
     ItemRows extras(database, tables, "item_extra",
                     {"item_pid", "title", "location", "comment", "grouping", "file_size"});

@@ -88,12 +88,14 @@ std::optional<dbwriter::Library> readCopy(const std::filesystem::path &file, std
 
 // Cuts library to what the window's loader reads whole, saying on stderr
 // what was left out: a library past a limit would otherwise be refused
-// whole, its normal songs with it.
+// whole, or cut at its memory bound, its normal songs with it.
 void fitToLoaderLimits(dbwriter::Library &library)
 {
+    static_assert(kCompressionLevel == 0, "the bound of a stored copy");
     const dbwriter::LeftOut leftOut =
         dbwriter::fitToLimits(library, {static_cast<std::size_t>(library::kMaxSongs),
-                                        static_cast<std::size_t>(library::kMaxPlaylists), library::kMaxImageBytes});
+                                        static_cast<std::size_t>(library::kMaxPlaylists),
+                                        library::kMaxStoredImageBytes});
     if (leftOut.any())
         std::fprintf(stderr,
                      "corvisklink: the iPad's library is larger than the window shows: %zu songs, %zu playlists "

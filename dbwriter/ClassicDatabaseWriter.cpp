@@ -1,5 +1,6 @@
 #include "ClassicDatabaseWriter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <limits>
@@ -215,8 +216,12 @@ LeftOut fitToLimits(Library &library, const Limits &limits)
         ++keep;
     leftOut.songs = library.songs.size() - keep;
     library.songs.resize(keep);
+    // Only entries need it: a set of half a million ids takes longer to
+    // build than all the rest of the fitting.
+    const bool anyEntries = std::any_of(library.playlists.begin(), library.playlists.end(),
+                                        [](const Playlist &playlist) { return !playlist.items.empty(); });
     std::unordered_set<std::int32_t> kept;
-    if (leftOut.songs != 0)
+    if (leftOut.songs != 0 && anyEntries)
         for (const Song &song : library.songs)
             kept.insert(song.id);
 

@@ -56,11 +56,13 @@ public:
     }
 
     // Replaces target with the byteLength / 2 UTF-16LE code units at
-    // position; an odd last byte is dropped.
-    void utf16At(std::int64_t position, std::int32_t byteLength, std::u16string &target) const
+    // position, or the first maxUnits of them; an odd last byte is dropped.
+    // The whole length must lie inside the data.
+    void utf16At(std::int64_t position, std::int32_t byteLength, std::u16string &target,
+                 std::size_t maxUnits = std::numeric_limits<std::size_t>::max()) const
     {
         requireRange(position, byteLength);
-        const std::size_t units = static_cast<std::size_t>(byteLength) / 2;
+        const std::size_t units = std::min(static_cast<std::size_t>(byteLength) / 2, maxUnits);
         const std::uint8_t *p = data_.data() + position;
         target.resize(units);
         if constexpr (std::endian::native == std::endian::little) {

@@ -14,13 +14,17 @@ constexpr std::int32_t kSecondPlaylistSection = 3;
 
 } // namespace
 
-ParsedLibrary ParseDatabase(std::span<const std::uint8_t> image, PlaylistSection playlistSection)
+ParsedLibrary ParseDatabase(std::span<const std::uint8_t> image, PlaylistSection playlistSection,
+                            std::size_t loadBytes)
 {
     const ByteReader reader(image);
     const SectionTable sections = WalkSections(reader);
     ParsedLibrary parsed;
-    if (const TSectionEntry *tracks = sections.find(kTrackSection))
-        parsed.songs = ReadTracks(reader, *tracks);
+    if (const TSectionEntry *tracks = sections.find(kTrackSection)) {
+        TrackRead read = ReadTracks(reader, *tracks, loadBytes);
+        parsed.songs = std::move(read.songs);
+        parsed.songsLeftOut = read.songsLeftOut;
+    }
 
     const TSectionEntry *playlists = sections.find(kPlaylistSection);
     if (!playlists && playlistSection == PlaylistSection::TypeTwoElseThree)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LibraryLimits.h"
 #include "iPadcomponent.h"
 
 #include <cstdint>
@@ -15,6 +16,7 @@ enum class PlaylistSection { TypeTwo, TypeTwoElseThree };
 
 struct ParsedLibrary {
     std::vector<TSong> songs;
+    std::size_t songsLeftOut = 0; // songs whose texts passed the load's budget
     std::vector<Tplaylist> playlists;
 };
 
@@ -22,7 +24,9 @@ struct ParsedLibrary {
 // section) and playlists. A missing section yields no songs or no
 // playlists; damaged records end their reader quietly (see TrackReader.h,
 // PlaylistReader.h): whatever image holds, it throws nothing but
-// std::bad_alloc. Thread-safe.
-ParsedLibrary ParseDatabase(std::span<const std::uint8_t> image, PlaylistSection playlistSection);
+// std::bad_alloc. The songs' texts stay within what loadBytes leaves
+// beside the image (see TrackReader.h). Thread-safe.
+ParsedLibrary ParseDatabase(std::span<const std::uint8_t> image, PlaylistSection playlistSection,
+                            std::size_t loadBytes = kMaxLoadBytes);
 
 } // namespace library

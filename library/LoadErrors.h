@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <cstddef>
 #include <string>
 
 // A database copy that exists but cannot be opened or read. The message
@@ -18,3 +19,10 @@ class TDecompressionError : public std::runtime_error {
 public:
     TDecompressionError() : std::runtime_error("error") {}
 };
+
+// What a load that kept its memory within bounds left out (see
+// LibraryLimits.h), as one line for a log.
+inline std::string SongsLeftOutNote(std::size_t songs)
+{
+    return std::to_string(songs) + " songs left out: their texts pass the memory a library may take";
+}

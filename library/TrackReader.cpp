@@ -47,8 +47,35 @@ private:
     std::int64_t left_;
 };
 
+// The bytes the songs and their texts may take together; past them the
+// song being read and all after it are left out. Songs reserved but never
+// read cost nothing: their memory is not touched.
+class SongBudget {
+public:
+    explicit SongBudget(std::size_t bytes) : left_(bytes) {}
+    void takeSong() { spend(sizeof(TSong)); }
+    // Takes text, cut to kMaxTextUnits (a pair of surrogates is not split).
+    void takeText(std::u16string &text)
+    {
+        if (text.size() == kMaxTextUnits && IsHighSurrogate(text.back()))
+            text.pop_back();
+        spend(text.size() * sizeof(char16_t));
+    }
+    struct Spent {};
+
+private:
+    static bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+    void spend(std::size_t bytes)
+    {
+        if (bytes > left_)
+            throw Spent();
+        left_ -= bytes;
+    }
+    std::size_t left_;
+};
+
 void ReadTrackObjects(const ByteReader &image, std::int64_t object, std::int32_t objectCount,
-                      TSong &song, ObjectBudget &budget)
+                      TSong &song, ObjectBudget &budget, SongBudget &memory)
 {
     for (std::int32_t k = 0; k < objectCount; ++k) {
         const std::int32_t totalLength = image.int32At(object + 8);
@@ -58,7 +85,9 @@ void ReadTrackObjects(const ByteReader &image, std::int64_t object, std::int32_t
             // The next object follows the string bytes directly; the
             // object's own total length is not consulted for strings.
             const auto field = FieldForType(type);
-            next = ReadObjectString(image, object, field ? &(song.*field) : nullptr);
+            next = ReadObjectString(image, object, field ? &(song.*field) : nullptr, kMaxTextUnits);
+            if (field)
+                memory.takeText(song.*field);
         } else if (totalLength > kLargestSkippedObject) {
             return;
         } else {
@@ -71,15 +100,19 @@ void ReadTrackObjects(const ByteReader &image, std::int64_t object, std::int32_t
 
 } // namespace
 
-std::vector<TSong> ReadTracks(const ByteReader &image, const TSectionEntry &entry)
+TrackRead ReadTracks(const ByteReader &image, const TSectionEntry &entry, std::size_t loadBytes)
 {
-    std::vector<TSong> songs;
+    TrackRead read;
+    std::vector<TSong> &songs = read.songs;
+    std::size_t count = 0;
     bool songBeingRead = false;
     try {
         const RecordList tracks = ReadRecordList(image, entry);
         // Every song the loop below can read fits, so the songs never move.
-        const std::size_t count = image.reservationFor(tracks.first, tracks.count, kTrackFields, kMaxSongs);
+        count = image.reservationFor(tracks.first, tracks.count, kTrackFields, kMaxSongs);
         songs.reserve(count);
+        const auto imageBytes = static_cast<std::size_t>(image.size());
+        SongBudget memory(loadBytes > imageBytes ? loadBytes - imageBytes : 0);
         // A large library's songs alone take tens of megabytes of fresh memory.
         AdviseHugePages(songs.data(), count * sizeof(TSong));
         std::int64_t track = tracks.first;
@@ -93,10 +126,11 @@ std::vector<TSong> ReadTracks(const ByteReader &image, const TSectionEntry &entr
             // Filled in place; a song whose objects fail is taken off again.
             songBeingRead = true;
             TSong &song = songs.emplace_back();
+            memory.takeSong();
             song.SongId = id;
             if (headerLength >= kFileSizeOffset + 4)
                 song.FileSize = static_cast<std::uint32_t>(image.int32At(track + kFileSizeOffset));
-            ReadTrackObjects(image, track + headerLength, objectCount, song, budget);
+            ReadTrackObjects(image, track + headerLength, objectCount, song, budget, memory);
             songBeingRead = false;
             track = ByteReader::next(track, totalLength, kTrackFields);
         }
@@ -104,8 +138,11 @@ std::vector<TSong> ReadTracks(const ByteReader &image, const TSectionEntry &entr
         // Keep the songs completed so far.
         if (songBeingRead)
             songs.pop_back();
+    } catch (const SongBudget::Spent &) {
+        songs.pop_back();
+        read.songsLeftOut = count - songs.size();
     }
-    return songs;
+    return read;
 }
 
 } // namespace library

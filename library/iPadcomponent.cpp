@@ -7,6 +7,7 @@
 #include "DatabaseParser.h"
 #include "MappedFile.h"
 
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_set>
@@ -35,21 +36,26 @@ void TiPad::LoadCompressedDatabase()
 
 bool TiPad::LoadDatabaseFile(const std::filesystem::path &file)
 {
-    return LoadFile(file, &TiPad::LoadDatabaseBytes);
-}
-
-bool TiPad::LoadCompressedDatabaseFile(const std::filesystem::path &file)
-{
-    return LoadFile(file, &TiPad::LoadCompressedDatabaseBytes);
-}
-
-bool TiPad::LoadFile(const std::filesystem::path &file, void (TiPad::*load)(std::span<const std::uint8_t>))
-{
     // The mapping lives only for this parse: the library keeps copies of its texts.
     const auto content = library::MappedFile::open(file);
     if (!content || content->bytes().empty())
         return false;
-    (this->*load)(content->bytes());
+    LoadDatabaseBytes(content->bytes());
+    return true;
+}
+
+bool TiPad::LoadCompressedDatabaseFile(const std::filesystem::path &file)
+{
+    std::optional<library::ImageBuffer> image;
+    {
+        const auto content = library::MappedFile::open(file);
+        if (!content || content->bytes().empty())
+            return false;
+        image.emplace(library::ExpandCompressedDatabase(content->bytes()));
+    }
+    // The file is let go before the parse: a stored copy, as the connector
+    // writes it, is as large as its image and would be held twice.
+    Adopt(library::ParseDatabase(image->bytes(), library::PlaylistSection::TypeTwoElseThree));
     return true;
 }
 
@@ -57,9 +63,7 @@ void TiPad::LoadDatabaseBytes(std::span<const std::uint8_t> bytes)
 {
     if (bytes.empty())
         return;
-    auto parsed = library::ParseDatabase(bytes, library::PlaylistSection::TypeTwo);
-    Songs = std::move(parsed.songs);
-    Playlists = std::move(parsed.playlists);
+    Adopt(library::ParseDatabase(bytes, library::PlaylistSection::TypeTwo));
 }
 
 void TiPad::LoadCompressedDatabaseBytes(std::span<const std::uint8_t> bytes)
@@ -69,9 +73,14 @@ void TiPad::LoadCompressedDatabaseBytes(std::span<const std::uint8_t> bytes)
     // Inflate before touching the library, so that a file that does not
     // decode leaves the previous library in place.
     const library::ImageBuffer image = library::ExpandCompressedDatabase(bytes);
-    auto parsed = library::ParseDatabase(image.bytes(), library::PlaylistSection::TypeTwoElseThree);
+    Adopt(library::ParseDatabase(image.bytes(), library::PlaylistSection::TypeTwoElseThree));
+}
+
+void TiPad::Adopt(library::ParsedLibrary &&parsed)
+{
     Songs = std::move(parsed.songs);
     Playlists = std::move(parsed.playlists);
+    SongsLeftOut = parsed.songsLeftOut;
 }
 
 std::int32_t TiPad::GetSongCount() const

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace library {
+struct ParsedLibrary;
+}
+
 // One song of the device's music database. The texts are the database's
 // UTF-16 strings, unchanged; a field whose data object is missing is empty.
 struct TSong {
@@ -70,6 +74,9 @@ public:
     void LoadCompressedDatabaseBytes(std::span<const std::uint8_t> bytes);
 
     std::int32_t GetSongCount() const;
+    // The songs the last load left out to keep its memory within bounds
+    // (say it with SongsLeftOutNote); 0 when it kept them all.
+    std::size_t GetSongsLeftOut() const { return SongsLeftOut; }
     // Throws std::out_of_range for an index outside 0 .. GetSongCount() - 1.
     TSong GetSong(std::int32_t index) const;
     // Copies the last song in library order whose SongId is id into song and
@@ -92,10 +99,11 @@ public:
     Tplaylist GetPlaylist(std::int32_t index) const;
 
 private:
-    bool LoadFile(const std::filesystem::path &file, void (TiPad::*load)(std::span<const std::uint8_t>));
+    void Adopt(library::ParsedLibrary &&parsed);
     std::vector<std::string> CategoryOf(std::u16string TSong::*field, bool skipEmpty) const;
 
     std::string DataFolder;
     std::vector<TSong> Songs;
     std::vector<Tplaylist> Playlists;
+    std::size_t SongsLeftOut = 0;
 };

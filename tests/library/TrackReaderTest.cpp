@@ -1,3 +1,5 @@
+#include "library/DatabaseParser.h"
+#include "library/LibraryLimits.h"
 #include "library/iPadcomponent.h"
 #include "support/DatabaseBuilder.h"
 
@@ -6,6 +8,8 @@
 using namespace testsupport;
 
 namespace {
+
+const std::u16string kLongestText(library::kMaxTextUnits, u'a');
 
 TiPad LoadTracks(const std::vector<Bytes> &tracks)
 {
@@ -119,7 +123,13 @@ INSTANTIATE_TEST_SUITE_P(
                        {stringObject(9, u"x"), stringObject(10, u"x"), stringObject(11, u"x"), stringObject(14, u"x"),
                         stringObject(3, u"A")},
                        u"", u"A"},
-        ObjectWalkCase{"NoObjects", {}, u"", u""}),
+        ObjectWalkCase{"NoObjects", {}, u"", u""},
+        // The connector never writes more; the album after a longer text is still found.
+        ObjectWalkCase{"LongTextIsCutAtTheTextCap",
+                       {stringObject(1, kLongestText + u"overflow"), stringObject(3, u"A")}, kLongestText, u"A"},
+        ObjectWalkCase{"CutKeepsNoHalfOfASurrogatePair",
+                       {stringObject(1, kLongestText.substr(1) + u"\U0001F600"), stringObject(3, u"A")},
+                       kLongestText.substr(1), u"A"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(TrackReader, OddLengthObjectIsFollowedDirectlyByItsSuccessor)
@@ -131,6 +141,33 @@ TEST(TrackReader, OddLengthObjectIsFollowedDirectlyByItsSuccessor)
     ASSERT_EQ(ipad.GetSongCount(), 1);
     EXPECT_EQ(ipad.GetSong(0).Title, u"abc");
     EXPECT_EQ(ipad.GetSong(0).Album, u"A");
+}
+
+// Three songs of 216 bytes of text each; the load's memory beside the image
+// holds all, two and a bit, one, or not even one of them.
+TEST(TrackReader, SongsPastTheTextBudgetAreLeftOutAndCounted)
+{
+    const std::u16string text(100, u'x');
+    std::vector<Bytes> tracks;
+    for (std::int32_t id = 1; id <= 3; ++id)
+        tracks.push_back(track(id, {stringObject(1, text), stringObject(4, u"Artist " + std::u16string(1, u'0' + id))}));
+    const Bytes image = database({section(1, trackList(tracks)), section(2, playlistList({}))});
+    const std::size_t song = sizeof(TSong) + 216;
+
+    struct Case {
+        std::size_t songBytes;
+        std::size_t kept;
+    };
+    for (const Case c : {Case{3 * song, 3}, Case{3 * song - 1, 2}, Case{song, 1}, Case{song - 1, 0}}) {
+        const library::ParsedLibrary parsed =
+            library::ParseDatabase(image, library::PlaylistSection::TypeTwo, image.size() + c.songBytes);
+        SCOPED_TRACE(c.songBytes);
+        ASSERT_EQ(parsed.songs.size(), c.kept);
+        EXPECT_EQ(parsed.songsLeftOut, 3 - c.kept);
+        // Every song kept is whole, its artist included.
+        for (std::size_t i = 0; i < c.kept; ++i)
+            EXPECT_EQ(parsed.songs[i].Artist, u"Artist " + std::u16string(1, char16_t(u'1' + i)));
+    }
 }
 
 } // namespace

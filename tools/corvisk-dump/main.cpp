@@ -27,6 +27,8 @@ constexpr char kUsage[] =
     "  --help      print this text\n"
     "  --version   print the version\n"
     "\n"
+    "Songs left out to keep the memory a library may take are counted on stderr.\n"
+    "\n"
     "Exit status: 0 printed, 1 the file missing, empty or not loaded, or the output\n"
     "not written, 2 usage error.\n";
 
@@ -69,6 +71,9 @@ int main(int argc, char **argv)
         return Fail(error.what());
     }
 
+    // Said, not failed: the songs that were kept are all there.
+    if (ipad.GetSongsLeftOut() != 0)
+        std::cerr << "corvisk-dump: " << file.string() << ": " << SongsLeftOutNote(ipad.GetSongsLeftOut()) << '\n';
     std::ios::sync_with_stdio(false);
     WriteLibraryDump(ipad, std::cout);
     std::cout.flush();
