@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
 
@@ -67,7 +68,7 @@ int main(int argc, char **argv)
     options.programDir = QDir(QString::fromLocal8Bit(argv[1])).absolutePath().toStdString() + "/";
     TFormMain form(options);
     form.show();
-    if (!QTest::qWaitFor([&] { return form.AdvStringGridSong->RowCount() > 1; }, 60000)) {
+    if (!QTest::qWaitFor([&] { return form.LibraryLoaded && form.AdvStringGridSong->RowCount() > 1; }, 60000)) {
         std::fprintf(stderr, "the window shows no songs\n");
         return 1;
     }
@@ -98,8 +99,15 @@ int main(int argc, char **argv)
         ok = Save(&dialog, images + "/save-dialog.png") && ok;
         QTest::keyClick(dialog.focusWidget(), Qt::Key_Return);
     });
+    // The demo iPad answers slowly here (the script's ReadDelayMs), so the
+    // run is caught once its figures can tell the time left.
+    bool runTaken = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!runTaken && form.CopyInProgress() && form.ProgressFigures->text().endsWith(QStringLiteral(" left"))) {
+            runTaken = true;
+            ok = Save(&form, images + "/copying.png") && ok;
+        }
         if (form.FormReport->isVisible()) {
             poll.stop();
             ok = Save(form.FormReport, images + "/report.png") && ok;
@@ -110,6 +118,10 @@ int main(int argc, char **argv)
     form.ButtonCopyClick();
     if (!QTest::qWaitFor([&] { return !form.CopyInProgress() && !poll.isActive(); }, 60000)) {
         std::fprintf(stderr, "the copy did not end with a report\n");
+        ok = false;
+    }
+    if (!runTaken) {
+        std::fprintf(stderr, "the copy ended before its figures told the time left\n");
         ok = false;
     }
 
