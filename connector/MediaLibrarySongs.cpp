@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include "DeviceLocation.h"
 #include "MediaFileTypes.h"
 #include "TableScan.h"
+#include "library/DeviceTime.h"
 #include "platform/LocalText.h"
 
 namespace {
@@ -28,6 +30,7 @@ struct KeyedTexts {
 
 constexpr KeyedTexts kArtists{"item_artist", "item_artist_pid", "item_artist"};
 constexpr KeyedTexts kAlbums{"album", "album_pid", "album"};
+constexpr KeyedTexts kAlbumArtists{"album_artist", "album_artist_pid", "album_artist"};
 constexpr KeyedTexts kGenres{"genre", "genre_id", "genre"};
 constexpr KeyedTexts kComposers{"composer", "composer_pid", "composer"};
 constexpr KeyedTexts kFolders{"base_location", "base_location_id", "path"};
@@ -108,13 +111,15 @@ std::u16string name(const std::u16string *text)
     return text == nullptr ? std::u16string() : *text;
 }
 
-// A file size as the classic record holds it (32 bits); 0, unknown, for a
-// missing, negative or larger value, rather than a wrong one.
-std::uint32_t classicFileSize(std::optional<std::int64_t> bytes)
+// A number as the classic record holds it (32 bits, or fewer where the
+// field is smaller); 0, unknown, for a missing, negative or larger value,
+// rather than a wrong one.
+template <typename Number = std::uint32_t>
+Number classicNumber(std::optional<std::int64_t> value)
 {
-    if (!bytes || *bytes < 0 || *bytes > std::int64_t{UINT32_MAX})
+    if (!value || *value < 0 || *value > std::int64_t{std::numeric_limits<Number>::max()})
         return 0;
-    return static_cast<std::uint32_t>(*bytes);
+    return static_cast<Number>(*value);
 }
 
 } // namespace
@@ -122,12 +127,13 @@ std::uint32_t classicFileSize(std::optional<std::int64_t> bytes)
 std::optional<MediaLibrarySongs> readMediaLibrarySongs(MediaLibraryDatabase &database, const TableNames &tables,
                                                        std::size_t maxSongs)
 {
-    NamesByKey artists, albums, genres, composers, kinds;
+    NamesByKey artists, albums, albumArtists, genres, composers, kinds;
     FoldersByKey folders;
     const auto readNames = [&](const KeyedTexts &table, NamesByKey &names) {
         return readKeyedTexts(database, tables, table, platform::localToUtf16, names);
     };
-    if (!readNames(kArtists, artists) || !readNames(kAlbums, albums) || !readNames(kGenres, genres) ||
+    if (!readNames(kArtists, artists) || !readNames(kAlbums, albums) ||
+        !readNames(kAlbumArtists, albumArtists) || !readNames(kGenres, genres) ||
         !readNames(kComposers, composers) || !readNames(kKinds, kinds) ||
         !readKeyedTexts(database, tables, kFolders, storedText, folders))
         return std::nullopt;
@@ -148,17 +154,26 @@ std::optional<MediaLibrarySongs> readMediaLibrarySongs(MediaLibraryDatabase &dat
         }
     }
     ItemRows extras(database, tables, "item_extra",
-                    {"item_pid", "title", "location", "comment", "grouping", "file_size"});
+                    {"item_pid", "title", "location", "comment", "grouping", "file_size", "total_time_ms", "year",
+                     "track_count", "disc_count"});
     const int titleColumn = extras.column("title");
     const int fileNameColumn = extras.column("location");
     const int commentColumn = extras.column("comment");
     const int groupingColumn = extras.column("grouping");
     const int fileSizeColumn = extras.column("file_size");
+    const int durationColumn = extras.column("total_time_ms");
+    const int yearColumn = extras.column("year");
+    const int trackCountColumn = extras.column("track_count");
+    const int discCountColumn = extras.column("disc_count");
+    ItemRows stats(database, tables, "item_stats", {"item_pid", "user_rating", "play_count_user"});
+    const int ratingColumn = stats.column("user_rating");
+    const int playCountColumn = stats.column("play_count_user");
     ItemRows store(database, tables, "item_store", {"item_pid", "is_protected"});
     const int protectedColumn = store.column("is_protected");
     TableScan items(database, "item",
                     {"item_pid", "item_artist_pid", "album_pid", "genre_id", "composer_pid", "base_location_id",
-                     "location_kind_id"},
+                     "location_kind_id", "album_artist_pid", "track_number", "disc_number", "is_compilation",
+                     "date_added"},
                     "item_pid");
     const int pidColumn = items.column("item_pid");
     const int artistColumn = items.column("item_artist_pid");
@@ -167,6 +182,11 @@ std::optional<MediaLibrarySongs> readMediaLibrarySongs(MediaLibraryDatabase &dat
     const int composerColumn = items.column("composer_pid");
     const int folderColumn = items.column("base_location_id");
     const int kindColumn = items.column("location_kind_id");
+    const int albumArtistColumn = items.column("album_artist_pid");
+    const int trackNumberColumn = items.column("track_number");
+    const int discNumberColumn = items.column("disc_number");
+    const int compilationColumn = items.column("is_compilation");
+    const int dateAddedColumn = items.column("date_added");
     std::optional<std::int64_t> previous;
     while (items.next()) {
         const auto pid = items.integer(pidColumn);
@@ -200,10 +220,24 @@ std::optional<MediaLibrarySongs> readMediaLibrarySongs(MediaLibraryDatabase &dat
         song.comment = platform::localToUtf16(extra.text(commentColumn));
         song.composer = name(find(composers, items.integer(composerColumn)));
         song.grouping = platform::localToUtf16(extra.text(groupingColumn));
-        song.fileSize = classicFileSize(extra.integer(fileSizeColumn));
+        song.albumArtist = name(find(albumArtists, items.integer(albumArtistColumn)));
+        TrackDetails &details = song.details;
+        details.FileSize = classicNumber(extra.integer(fileSizeColumn));
+        details.DurationMs = classicNumber(extra.integer(durationColumn));
+        details.Year = classicNumber(extra.integer(yearColumn));
+        details.TrackCount = classicNumber(extra.integer(trackCountColumn));
+        details.DiscCount = classicNumber(extra.integer(discCountColumn));
+        details.TrackNumber = classicNumber(items.integer(trackNumberColumn));
+        details.DiscNumber = classicNumber(items.integer(discNumberColumn));
+        details.Compilation = items.integer(compilationColumn).value_or(0) != 0;
+        details.DateAdded = library::DeviceTimeFromUnix(items.integer(dateAddedColumn));
+        if (stats.seek(*pid)) {
+            details.Rating = classicNumber<std::uint8_t>(stats.row().integer(ratingColumn));
+            details.PlayCount = classicNumber(stats.row().integer(playCountColumn));
+        }
         library.songIdOfItem.emplace(*pid, song.id);
     }
-    if (!items.completed() || !extras.completed() || !store.completed())
+    if (!items.completed() || !extras.completed() || !store.completed() || !stats.completed())
         return std::nullopt;
     return library;
 }

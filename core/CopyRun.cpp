@@ -61,7 +61,7 @@ void TCopyRun::QueueSong(const TSong &song, std::string_view title, std::string_
     SourcePaths_.push_back(DevicePath(location));
     TargetPaths_.push_back(std::move(target));
     SongTitles_.emplace_back(title);
-    FileSizes_.push_back(song.FileSize);
+    FileSizes_.push_back(song.Details.FileSize);
 }
 
 bool TCopyRun::Start()

@@ -106,7 +106,7 @@ void writeDatabase(const Library &library, Bytes &out, Emit emit)
     setLength(out, appendSectionHeader(out, 1), static_cast<std::size_t>(lengths.tracks));
     appendTrackList(out, count32(library.songs.size()));
     for (const Song &song : library.songs) {
-        const std::size_t track = appendTrackHeader(out, song.id, songObjectCount(song), song.fileSize);
+        const std::size_t track = appendTrackHeader(out, song.id, songObjectCount(song), song.details);
         setLength(out, track, songBytes(song));
         appendSongObjects(out, song);
         emit(out);

@@ -19,7 +19,7 @@ struct SongField {
 inline constexpr SongField kSongFields[] = {
     {1, &Song::title},     {2, &Song::location}, {3, &Song::album},     {4, &Song::artist},
     {5, &Song::genre},     {6, &Song::fileType}, {7, &Song::eqSetting}, {8, &Song::comment},
-    {12, &Song::composer}, {13, &Song::grouping},
+    {12, &Song::composer}, {13, &Song::grouping}, {trackfield::kAlbumArtistType, &Song::albumArtist},
 };
 
 // The data objects of a song: one string object per non-empty field, in the

@@ -4,14 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "library/TrackDetails.h"
+
 // A whole library as the classic database holds it, described by value.
 namespace dbwriter {
 
 struct Song {
     std::int32_t id = 0;
     std::u16string title{}, location{}, album{}, artist{}, genre{}, fileType{}, comment{}, eqSetting{}, composer{},
-        grouping{};
-    std::uint32_t fileSize = 0; // bytes of the song's file; 0: unknown
+        grouping{}, albumArtist{};
+    TrackDetails details{}; // 0: unknown
 };
 
 struct Playlist {

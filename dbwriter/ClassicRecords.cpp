@@ -81,13 +81,16 @@ void appendPlaylistList(Bytes &out, std::int32_t playlistCount)
     putInt32(out, appendRecordHeader(out, "mhlp", kListHeader) + 8, playlistCount);
 }
 
-std::size_t appendTrackHeader(Bytes &out, std::int32_t id, std::int32_t objectCount, std::uint32_t fileSize)
+std::size_t appendTrackHeader(Bytes &out, std::int32_t id, std::int32_t objectCount, const TrackDetails &details)
 {
     const std::size_t start = appendRecordHeader(out, "mhit", kTrackHeader);
     putInt32(out, start + 12, objectCount);
     putInt32(out, start + 16, id);
     putInt32(out, start + 20, 1);
-    putInt32(out, start + kTrackFileSizeOffset, static_cast<std::int32_t>(fileSize));
+    out[start + trackfield::kCompilation] = details.Compilation ? 1 : 0;
+    out[start + trackfield::kRating] = details.Rating;
+    for (const auto &[offset, field] : trackfield::kWords)
+        putInt32(out, start + static_cast<std::size_t>(offset), static_cast<std::int32_t>(details.*field));
     return start;
 }
 

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "library/TrackDetails.h"
+
 // The records of the classic music database, appended one after another to a
 // byte buffer. A record with children is written as its header first; once
 // its children follow, finishRecord sets its total length. All integers are
@@ -25,8 +27,6 @@ inline constexpr std::int32_t kObjectHeader = 24;
 inline constexpr std::int32_t kStringOffset = 40;
 inline constexpr std::int32_t kPositionObjectType = 100;
 inline constexpr std::int32_t kPositionObjectLength = 44;
-// Fields of the track record's header.
-inline constexpr std::int32_t kTrackFileSizeOffset = 36;
 
 // Writes value little-endian at offset; the buffer must already hold it
 // (throws std::out_of_range otherwise).
@@ -47,9 +47,10 @@ std::size_t appendSectionHeader(Bytes &out, std::int32_t type);
 // List records hold their count at 8 and need no finishing.
 void appendTrackList(Bytes &out, std::int32_t trackCount);
 void appendPlaylistList(Bytes &out, std::int32_t playlistCount);
-// Object count at 12, id at 16, file size at 36; finish it after its data
-// objects.
-std::size_t appendTrackHeader(Bytes &out, std::int32_t id, std::int32_t objectCount, std::uint32_t fileSize = 0);
+// Object count at 12, id at 16, the details where TrackDetails.h places
+// them; finish it after its data objects.
+std::size_t appendTrackHeader(Bytes &out, std::int32_t id, std::int32_t objectCount,
+                              const TrackDetails &details = {});
 // Object count at 12, item count at 16, master flag at 20; finish it after
 // its data objects and items.
 std::size_t appendPlaylistHeader(Bytes &out, std::int32_t objectCount, std::int32_t itemCount, bool master);

@@ -47,6 +47,12 @@ public:
                                          | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24);
     }
 
+    std::uint8_t byteAt(std::int64_t position) const
+    {
+        requireRange(position, 1);
+        return data_[static_cast<std::size_t>(position)];
+    }
+
     // True when the four bytes at position spell tag; false (not an error)
     // when fewer than four bytes are left there.
     bool hasTag(std::int64_t position, std::string_view tag) const

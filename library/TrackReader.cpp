@@ -10,9 +10,6 @@ namespace library {
 namespace {
 
 constexpr std::int32_t kTrackFields = 20;        // lengths at 4 and 8, object count 12, id 16
-// Fields a track's header may hold further on; one that its declared header
-// length does not reach is absent.
-constexpr std::int32_t kFileSizeOffset = 36;
 constexpr std::int32_t kLowestStringType = 1;
 constexpr std::int32_t kHighestStringType = 14;
 // A larger non-string object ends the track's object walk (format quirk).
@@ -21,6 +18,8 @@ constexpr std::int32_t kLargestSkippedObject = 1024;
 // The song field each string type fills; types without a field are read and dropped.
 std::u16string TSong::*FieldForType(std::int32_t type)
 {
+    if (type == trackfield::kAlbumArtistType)
+        return &TSong::AlbumArtist;
     static constexpr std::array<std::u16string TSong::*, kHighestStringType + 1> fields = {
         nullptr,          &TSong::Title,     &TSong::Location,  &TSong::Album,    &TSong::Artist,
         &TSong::Genre,    &TSong::FileType,  &TSong::EQSetting, &TSong::Comment,  nullptr,
@@ -74,6 +73,18 @@ private:
     std::size_t left_;
 };
 
+// The details the track's header reaches; the rest stay 0.
+void ReadTrackDetails(const ByteReader &image, std::int64_t track, std::int32_t headerLength, TrackDetails &details)
+{
+    if (headerLength > trackfield::kCompilation)
+        details.Compilation = image.byteAt(track + trackfield::kCompilation) != 0;
+    if (headerLength > trackfield::kRating)
+        details.Rating = image.byteAt(track + trackfield::kRating);
+    for (const auto &[offset, field] : trackfield::kWords)
+        if (headerLength >= offset + 4)
+            details.*field = static_cast<std::uint32_t>(image.int32At(track + offset));
+}
+
 void ReadTrackObjects(const ByteReader &image, std::int64_t object, std::int32_t objectCount,
                       TSong &song, ObjectBudget &budget, SongBudget &memory)
 {
@@ -81,7 +92,7 @@ void ReadTrackObjects(const ByteReader &image, std::int64_t object, std::int32_t
         const std::int32_t totalLength = image.int32At(object + 8);
         const std::int32_t type = image.int32At(object + 12);
         std::int64_t next;
-        if (type >= kLowestStringType && type <= kHighestStringType) {
+        if ((type >= kLowestStringType && type <= kHighestStringType) || type == trackfield::kAlbumArtistType) {
             // The next object follows the string bytes directly; the
             // object's own total length is not consulted for strings.
             const auto field = FieldForType(type);
@@ -128,8 +139,7 @@ TrackRead ReadTracks(const ByteReader &image, const TSectionEntry &entry, std::s
             TSong &song = songs.emplace_back();
             memory.takeSong();
             song.SongId = id;
-            if (headerLength >= kFileSizeOffset + 4)
-                song.FileSize = static_cast<std::uint32_t>(image.int32At(track + kFileSizeOffset));
+            ReadTrackDetails(image, track, headerLength, song.Details);
             ReadTrackObjects(image, track + headerLength, objectCount, song, budget, memory);
             songBeingRead = false;
             track = ByteReader::next(track, totalLength, kTrackFields);

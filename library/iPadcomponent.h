@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LoadErrors.h"
+#include "TrackDetails.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -26,9 +27,9 @@ struct TSong {
     std::u16string EQSetting;
     std::u16string Composer;
     std::u16string Grouping;
+    std::u16string AlbumArtist;
     std::int32_t SongId = 0;
-    // Details beyond the texts; 0 where the database does not say.
-    std::uint32_t FileSize = 0; // bytes of the song's file on the device
+    TrackDetails Details;
 
     bool operator==(const TSong &) const = default;
 };

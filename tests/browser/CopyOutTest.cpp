@@ -96,7 +96,7 @@ protected:
             library.songs.push_back({.id = static_cast<std::int32_t>(1000 + i),
                                      .title = platform::localToUtf16(songs[i].title),
                                      .location = platform::localToUtf16(location(i)),
-                                     .fileSize = static_cast<std::uint32_t>(songs[i].bytes.size())});
+                                     .details = {.FileSize = static_cast<std::uint32_t>(songs[i].bytes.size())}});
         }
         ASSERT_TRUE(testsupport::writeLibrary(writer, kSerial, library, testsupport::DatabaseForm::Plain,
                                               [&](std::size_t i) { return songs[i].bytes; }));

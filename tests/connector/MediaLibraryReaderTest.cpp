@@ -1,4 +1,5 @@
 #include <chrono>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -136,7 +137,7 @@ TEST_P(MediaLibraryReader, FileSizesReachTheWindowAsFromAClassicDatabase)
                                      .location = platform::localToUtf16(":iTunes_Control:Music:F00:" +
                                                                         std::string(test.title) + ".mp3"),
                                      .fileType = u"MPEG audio file",
-                                     .fileSize = test.fileSize});
+                                     .details = {.FileSize = test.fileSize}});
         }
     }
     const MediaLibraryRead read = this->read();
@@ -147,7 +148,101 @@ TEST_P(MediaLibraryReader, FileSizesReachTheWindowAsFromAClassicDatabase)
     ASSERT_EQ(fromLibrary.GetSongCount(), static_cast<std::int32_t>(std::size(cases)));
     for (std::int32_t i = 0; i < fromLibrary.GetSongCount(); ++i) {
         SCOPED_TRACE(cases[i].title);
-        EXPECT_EQ(fromLibrary.GetSong(i).FileSize, cases[i].fileSize);
+        EXPECT_EQ(fromLibrary.GetSong(i).Details.FileSize, cases[i].fileSize);
+        EXPECT_EQ(fromLibrary.GetSong(i), fromClassic.GetSong(i));
+    }
+}
+
+// Every detail the window shows or a copy names files by comes the same way:
+// what the item's columns say, written into the track record, read back as a
+// classic database gives it. NULL, negative and values the record cannot hold
+// are unknown (0); the date added turns from Unix time to the record's 1904
+// clock, whose 32 bits end in February 2040.
+TEST_P(MediaLibraryReader, SongDetailsReachTheWindowAsFromAClassicDatabase)
+{
+    static constexpr std::int64_t kLastDeviceSecond = 0xFFFFFFFFll - 2082844800; // Unix time
+    struct Case {
+        const char *title;
+        std::function<void(ModernItem &)> store;
+        std::u16string albumArtist;
+        TrackDetails details;
+    } const cases[] = {
+        {"Every detail",
+         [](ModernItem &item) {
+             item.albumArtist = "Ålbum Ärtist";
+             item.fileSize = 7'340'032;
+             item.durationMs = 245'123;
+             item.trackNumber = 3;
+             item.trackCount = 12;
+             item.discNumber = 2;
+             item.discCount = 2;
+             item.year = 1999;
+             item.compilation = 1;
+             item.dateAdded = 1'400'000'000; // 2014-05-13 16:53:20 UTC
+             item.rating = 80;
+             item.playCount = 17;
+         },
+         u"Ålbum Ärtist",
+         {.FileSize = 7'340'032, .DurationMs = 245'123, .TrackNumber = 3, .TrackCount = 12, .DiscNumber = 2,
+          .DiscCount = 2, .Year = 1999, .PlayCount = 17, .DateAdded = 3'482'844'800u, .Rating = 80,
+          .Compilation = true}},
+        {"All NULL",
+         [](ModernItem &item) { item.fileSize = std::nullopt; },
+         u"",
+         {}},
+        {"Out of range",
+         [](ModernItem &item) {
+             item.durationMs = -1;
+             item.trackNumber = 5'000'000'000;
+             item.year = -2000;
+             item.rating = 256;
+             item.playCount = -3;
+             item.dateAdded = -86400;
+         },
+         u"",
+         {.FileSize = 4096}},
+        {"Largest values",
+         [](ModernItem &item) {
+             item.durationMs = 0xFFFFFFFF;
+             item.rating = 255;
+             item.dateAdded = kLastDeviceSecond;
+         },
+         u"",
+         {.FileSize = 4096, .DurationMs = 0xFFFFFFFFu, .DateAdded = 0xFFFFFFFFu, .Rating = 255}},
+        {"Added after the device clock ends", [](ModernItem &item) { item.dateAdded = kLastDeviceSecond + 1; }, u"",
+         {.FileSize = 4096}},
+        {"Added at the Unix epoch", [](ModernItem &item) { item.dateAdded = 0; }, u"", {.FileSize = 4096}},
+        {"Added a second later", [](ModernItem &item) { item.dateAdded = 1; }, u"",
+         {.FileSize = 4096, .DateAdded = 2'082'844'801u}},
+    };
+    testsupport::LibrarySpec classic;
+    {
+        MediaLibraryBuilder library(file(), GetParam());
+        std::int32_t id = 0;
+        for (const Case &test : cases) {
+            ModernItem song = localSong(100 + id, test.title, std::string(test.title) + ".mp3");
+            test.store(song);
+            library.add(song);
+            ++id;
+            classic.songs.push_back({.id = id,
+                                     .title = platform::localToUtf16(test.title),
+                                     .location = platform::localToUtf16(":iTunes_Control:Music:F00:" +
+                                                                        std::string(test.title) + ".mp3"),
+                                     .fileType = u"MPEG audio file",
+                                     .albumArtist = test.albumArtist,
+                                     .details = test.details});
+        }
+    }
+    const MediaLibraryRead read = this->read();
+    ASSERT_TRUE(read.library);
+    TiPad fromLibrary, fromClassic;
+    fromLibrary.LoadCompressedDatabaseBytes(dbwriter::compressedDatabase(*read.library, -1));
+    fromClassic.LoadDatabaseBytes(testsupport::plainDatabase(classic));
+    ASSERT_EQ(fromLibrary.GetSongCount(), static_cast<std::int32_t>(std::size(cases)));
+    for (std::int32_t i = 0; i < fromLibrary.GetSongCount(); ++i) {
+        SCOPED_TRACE(cases[i].title);
+        EXPECT_EQ(fromLibrary.GetSong(i).AlbumArtist, cases[i].albumArtist);
+        EXPECT_EQ(fromLibrary.GetSong(i).Details, cases[i].details);
         EXPECT_EQ(fromLibrary.GetSong(i), fromClassic.GetSong(i));
     }
 }
@@ -271,6 +366,8 @@ TEST_F(MediaLibrarySchema, MissingColumnsAndTablesGiveEmptyTexts)
     )");
     ASSERT_TRUE(read.library);
     EXPECT_EQ(songLines(*read.library), Lines{"1||:iTunes_Control:Music:F01:song.flac||||FLAC file|||"});
+    EXPECT_EQ(read.library->songs[0].albumArtist, u"");
+    EXPECT_EQ(read.library->songs[0].details, TrackDetails{});
     EXPECT_EQ(playlistLines(*read.library), Lines{"No members:"});
 }
 

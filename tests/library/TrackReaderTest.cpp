@@ -21,7 +21,7 @@ TiPad LoadTracks(const std::vector<Bytes> &tracks)
 TEST(TrackReader, FillsEveryFieldFromItsObjectType)
 {
     SongSpec written{7, u"Tïtle", u":iPod_Control:Music:F01:A.mp3", u"Album", u"Ärtist", u"Genre", u"MPEG audio file",
-                  u"Comment", u"Rock EQ", u"Composer", u"Grouping"};
+                  u"Comment", u"Rock EQ", u"Composer", u"Grouping", u"Álbum Artist"};
     const TiPad ipad = LoadTracks({track(written.id, songObjects(written))});
 
     ASSERT_EQ(ipad.GetSongCount(), 1);
@@ -37,6 +37,7 @@ TEST(TrackReader, FillsEveryFieldFromItsObjectType)
     EXPECT_EQ(song.EQSetting, u"Rock EQ"); // type 7
     EXPECT_EQ(song.Composer, written.composer);
     EXPECT_EQ(song.Grouping, written.grouping);
+    EXPECT_EQ(song.AlbumArtist, u"Álbum Artist"); // type 22
     EXPECT_TRUE(song.SizeText.empty());
 }
 
@@ -66,9 +67,69 @@ TEST(TrackReader, ReadsTheFileSizeWhereTheHeaderHoldsIt)
         SCOPED_TRACE(test.name);
         const TiPad ipad = LoadTracks({test.track, track(2, {stringObject(1, u"next")}, {{36, 9}})});
         ASSERT_EQ(ipad.GetSongCount(), 2);
-        EXPECT_EQ(ipad.GetSong(0).FileSize, test.fileSize);
+        EXPECT_EQ(ipad.GetSong(0).Details.FileSize, test.fileSize);
         EXPECT_EQ(ipad.GetSong(0).Title, u"T");
-        EXPECT_EQ(ipad.GetSong(1).FileSize, 9u);
+        EXPECT_EQ(ipad.GetSong(1).Details.FileSize, 9u);
+    }
+}
+
+// The details lie in the track's header at fixed places; each one that the
+// declared header length does not reach is absent (0), though the bytes
+// there (the first data object's) are not zero.
+TEST(TrackReader, ReadsEveryDetailWhereTheHeaderHoldsIt)
+{
+    // Bytes 30 and 31: compilation flag 1, rating 80.
+    const Patches everyDetail{{12, 1},         {16, 1},       {28, 0x50010000}, {36, 5'000'000}, {40, 245'123},
+                              {44, 3},         {48, 12},      {52, 1999},       {56, 320},       {80, 17},
+                              {92, 2},         {96, 3},       {104, -0x1000}};
+    const TrackDetails all{.FileSize = 5'000'000, .DurationMs = 245'123, .TrackNumber = 3, .TrackCount = 12,
+                           .DiscNumber = 2, .DiscCount = 3, .Year = 1999, .BitRate = 320, .PlayCount = 17,
+                           .DateAdded = 0xFFFFF000u, .Rating = 80, .Compilation = true};
+    // The same track with its header cut to headerLength, patched as far as it reaches.
+    const auto cutAt = [&](std::int32_t headerLength) {
+        Patches reached;
+        for (const auto &patch : everyDetail)
+            if (patch.first + 4 <= headerLength)
+                reached.push_back(patch);
+        return record("mhit", headerLength, reached, stringObject(1, u"T"));
+    };
+    const auto without = [&](std::initializer_list<std::uint32_t TrackDetails::*> absent, bool rating,
+                             bool compilation) {
+        TrackDetails details = all;
+        for (const auto field : absent)
+            details.*field = 0;
+        details.Rating = rating ? all.Rating : 0;
+        details.Compilation = compilation && all.Compilation;
+        return details;
+    };
+    const std::initializer_list<std::uint32_t TrackDetails::*> pastThirtyTwo{
+        &TrackDetails::FileSize,   &TrackDetails::DurationMs, &TrackDetails::TrackNumber, &TrackDetails::TrackCount,
+        &TrackDetails::DiscNumber, &TrackDetails::DiscCount,  &TrackDetails::Year,        &TrackDetails::BitRate,
+        &TrackDetails::PlayCount,  &TrackDetails::DateAdded};
+    struct Case {
+        const char *name;
+        Bytes track;
+        TrackDetails details;
+    } const cases[] = {
+        {"full header", track(1, {stringObject(1, u"T")}, everyDetail), all},
+        {"nothing written", track(1, {stringObject(1, u"T")}), {}},
+        {"header ends after the date added", cutAt(108), all},
+        {"header ends before the date added", cutAt(104), without({&TrackDetails::DateAdded}, true, true)},
+        {"header ends inside the disc count", cutAt(98),
+         without({&TrackDetails::DiscCount, &TrackDetails::DateAdded}, true, true)},
+        {"header ends before the size", cutAt(36), without(pastThirtyTwo, true, true)},
+        // The compilation flag (byte 30) is the header's last byte.
+        {"header ends before the rating", record("mhit", 31, {{12, 1}, {16, 1}, {27, 0x01000000}}, stringObject(1, u"T")),
+         without(pastThirtyTwo, false, true)},
+        {"header ends before the compilation flag", cutAt(30), without(pastThirtyTwo, false, false)},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        const TiPad ipad = LoadTracks({test.track, track(2, {stringObject(1, u"next")}, {{44, 9}})});
+        ASSERT_EQ(ipad.GetSongCount(), 2);
+        EXPECT_EQ(ipad.GetSong(0).Details, test.details);
+        EXPECT_EQ(ipad.GetSong(0).Title, u"T");
+        EXPECT_EQ(ipad.GetSong(1).Details, TrackDetails{.TrackNumber = 9});
     }
 }
 

@@ -24,7 +24,8 @@ CREATE TABLE item (item_pid INTEGER PRIMARY KEY, media_type INTEGER, title_order
   date_downloaded INTEGER DEFAULT 1400000000, download_source_container_pid INTEGER DEFAULT 0,
   exclude_from_shuffle INTEGER DEFAULT 0, remote_location_id INTEGER DEFAULT 0, in_users_library INTEGER DEFAULT 1,
   is_playable INTEGER DEFAULT 1, needs_restore INTEGER DEFAULT 0, date_accessed INTEGER DEFAULT 1400000000,
-  album_order INTEGER DEFAULT 0, item_artist_order INTEGER DEFAULT 0, genre_order INTEGER DEFAULT 0);
+  album_order INTEGER DEFAULT 0, item_artist_order INTEGER DEFAULT 0, genre_order INTEGER DEFAULT 0,
+  date_added INTEGER);
 CREATE TABLE item_extra (item_pid INTEGER PRIMARY KEY, title TEXT, sort_title TEXT, location TEXT,
   comment TEXT, grouping TEXT, file_size INTEGER, total_time_ms INTEGER DEFAULT 180000,
   year INTEGER DEFAULT 2011, bpm INTEGER DEFAULT 0, content_rating INTEGER DEFAULT 0,
@@ -32,7 +33,10 @@ CREATE TABLE item_extra (item_pid INTEGER PRIMARY KEY, title TEXT, sort_title TE
   integrity BLOB DEFAULT x'00112233445566778899AABBCCDDEEFF', is_rental INTEGER DEFAULT 0,
   has_video INTEGER DEFAULT 0, copyright TEXT DEFAULT '', description TEXT DEFAULT '',
   category_id INTEGER DEFAULT 0, location_modified INTEGER DEFAULT 1400000000, volume_normalization_energy
-  INTEGER DEFAULT 1200, media_kind INTEGER DEFAULT 1);
+  INTEGER DEFAULT 1200, media_kind INTEGER DEFAULT 1, track_count INTEGER, disc_count INTEGER);
+CREATE TABLE item_stats (item_pid INTEGER PRIMARY KEY, user_rating INTEGER, play_count_user INTEGER,
+  play_count_recent INTEGER DEFAULT 0, date_played INTEGER DEFAULT 0, skip_count_user INTEGER DEFAULT 0);
+CREATE TABLE album_artist (album_artist_pid INTEGER PRIMARY KEY, album_artist TEXT, sort_album_artist TEXT);
 CREATE TABLE item_artist (item_artist_pid INTEGER PRIMARY KEY, item_artist TEXT, sort_item_artist TEXT);
 CREATE TABLE album (album_pid INTEGER PRIMARY KEY, album TEXT, sort_album TEXT);
 CREATE TABLE genre (genre_id INTEGER PRIMARY KEY, genre TEXT);
@@ -174,6 +178,8 @@ void MediaLibraryBuilder::add(const ModernItem &item)
     const std::int64_t artist = idOf(artists_, "INSERT INTO item_artist (item_artist_pid, item_artist) VALUES (?, ?)",
                                      item.artist);
     const std::int64_t album = idOf(albums_, "INSERT INTO album (album_pid, album) VALUES (?, ?)", item.album);
+    const std::int64_t albumArtist =
+        idOf(albumArtists_, "INSERT INTO album_artist (album_artist_pid, album_artist) VALUES (?, ?)", item.albumArtist);
     const std::int64_t genre = idOf(genres_, "INSERT INTO genre (genre_id, genre) VALUES (?, ?)", item.genre);
     const std::int64_t composer =
         idOf(composers_, "INSERT INTO composer (composer_pid, composer) VALUES (?, ?)", item.composer);
@@ -185,11 +191,16 @@ void MediaLibraryBuilder::add(const ModernItem &item)
             ? 0
             : idOf(kinds_, "INSERT INTO location_kind (location_kind_id, kind) VALUES (?, ?)", item.kind);
     statement("INSERT INTO item (item_pid, media_type, title_order, item_artist_pid, album_pid, genre_id, "
-              "composer_pid, base_location_id, location_kind_id) VALUES (?, ?, 0, ?, ?, ?, ?, ?, ?)")
-        .run(item.pid, item.mediaType, artist, album, genre, composer, folder, kind);
-    statement("INSERT INTO item_extra (item_pid, title, sort_title, location, comment, grouping, file_size) "
-              "VALUES (?, ?, ?, ?, ?, ?, ?)")
-        .run(item.pid, item.title, item.title, item.fileName, item.comment, item.grouping, item.fileSize);
+              "composer_pid, base_location_id, location_kind_id, album_artist_pid, track_number, disc_number, "
+              "is_compilation, date_added) VALUES (?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+        .run(item.pid, item.mediaType, artist, album, genre, composer, folder, kind, albumArtist, item.trackNumber,
+             item.discNumber, item.compilation, item.dateAdded);
+    statement("INSERT INTO item_extra (item_pid, title, sort_title, location, comment, grouping, file_size, "
+              "total_time_ms, year, track_count, disc_count) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+        .run(item.pid, item.title, item.title, item.fileName, item.comment, item.grouping, item.fileSize,
+             item.durationMs, item.year, item.trackCount, item.discCount);
+    statement("INSERT INTO item_stats (item_pid, user_rating, play_count_user) VALUES (?, ?, ?)")
+        .run(item.pid, item.rating, item.playCount);
     statement("INSERT INTO item_store (item_pid, store_item_id, is_protected) VALUES (?, ?, ?)")
         .run(item.pid, item.pid ^ 0x5A5A, item.copyProtected ? 1 : 0);
 }

@@ -20,12 +20,17 @@ namespace testsupport {
 
 struct ModernItem {
     std::int64_t pid = 0;
-    std::string title{}, fileName{}, album{}, artist{}, genre{}, composer{}, comment{}, grouping{};
+    std::string title{}, fileName{}, album{}, artist{}, genre{}, composer{}, comment{}, grouping{}, albumArtist{};
     std::optional<std::string> folder{}; // base_location.path; none: no base_location row
     std::string kind{};                  // location_kind.kind; empty: no location_kind row
     bool copyProtected = false;          // an item_store row marks it
     std::int64_t mediaType = 1;          // the bit field of song, podcast, audiobook, video...
     std::optional<std::int64_t> fileSize = 4096; // item_extra.file_size; none: NULL
+    // The other details, in their columns; none: NULL.
+    std::optional<std::int64_t> durationMs{}, year{}, trackCount{}, discCount{}; // item_extra
+    std::optional<std::int64_t> trackNumber{}, discNumber{}, compilation{};    // item
+    std::optional<std::int64_t> dateAdded{};                                    // item, Unix time
+    std::optional<std::int64_t> rating{}, playCount{};                          // item_stats
 };
 
 // A song kept on the device as folder/fileName, with no other texts.
@@ -82,7 +87,7 @@ private:
     std::optional<MemberForm> form_;
     sqlite3 *db_ = nullptr;
     std::map<const char *, std::unique_ptr<Statement>> statements_;
-    std::map<std::string, std::int64_t> artists_, albums_, genres_, composers_, folders_, kinds_;
+    std::map<std::string, std::int64_t> artists_, albums_, albumArtists_, genres_, composers_, folders_, kinds_;
     std::uint64_t idState_ = 0x9E3779B97F4A7C15u;
 };
 

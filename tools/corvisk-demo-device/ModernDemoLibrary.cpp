@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "library/DeviceTime.h"
 #include "platform/LocalText.h"
 #include "support/MediaLibraryBuilder.h"
 
@@ -31,7 +32,20 @@ testsupport::ModernItem modernItem(const testsupport::SongSpec &song)
     item.grouping = platform::utf16ToLocal(song.grouping);
     // The kind where the classic library named one; else the extension tells.
     item.kind = platform::utf16ToLocal(song.fileType);
-    item.fileSize = song.fileSize;
+    item.albumArtist = platform::utf16ToLocal(song.albumArtist);
+    const TrackDetails &details = song.details;
+    item.fileSize = details.FileSize;
+    item.durationMs = details.DurationMs;
+    item.year = details.Year;
+    item.trackNumber = details.TrackNumber;
+    item.trackCount = details.TrackCount;
+    item.discNumber = details.DiscNumber;
+    item.discCount = details.DiscCount;
+    item.compilation = details.Compilation ? 1 : 0;
+    if (details.DateAdded != 0)
+        item.dateAdded = library::UnixTimeFromDevice(details.DateAdded);
+    item.rating = details.Rating;
+    item.playCount = details.PlayCount;
     // ":iTunes_Control:Music:F07:KQBD.wav": the folder and the file name.
     std::string path = platform::utf16ToLocal(song.location);
     for (char &c : path)

@@ -64,7 +64,7 @@ int main(int argc, char *argv[])
             return 1;
         }
         // The library knows each file's size, as a device's does.
-        demo.library.songs[i].fileSize = static_cast<std::uint32_t>(bytes.size());
+        demo.library.songs[i].details.FileSize = static_cast<std::uint32_t>(bytes.size());
     }
     if (!writeDatabases(writer, serial, demo.library, modern)) {
         std::fprintf(stderr, "cannot write the databases of %s\n", serial.c_str());
