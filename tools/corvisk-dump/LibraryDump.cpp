@@ -1,10 +1,13 @@
 #include "LibraryDump.h"
 
 #include "TabFields.h"
+#include "library/DeviceTime.h"
 #include "platform/LocalText.h"
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <cstdio>
 
 namespace {
 
@@ -19,7 +22,8 @@ public:
     BlockWriter &operator=(const BlockWriter &) = delete;
 
     std::string &block() { return block_; }
-    void number(std::int32_t value)
+    template <typename Integer>
+    void number(Integer value)
     {
         char digits[12];
         const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
@@ -64,9 +68,44 @@ void AppendField(std::string &out, std::u16string_view text)
     }
 }
 
+void AppendDetails(BlockWriter &writer, const TSong &song)
+{
+    const TrackDetails &details = song.Details;
+    writer.block() += '\t';
+    AppendField(writer.block(), song.AlbumArtist);
+    writer.block() += details.Compilation ? "\t1" : "\t0";
+    for (const std::uint32_t number : {details.TrackNumber, details.TrackCount, details.DiscNumber, details.DiscCount,
+                                       details.Year, details.DurationMs, details.FileSize, details.BitRate}) {
+        writer.block() += '\t';
+        writer.number(number);
+    }
+    writer.block() += '\t';
+    if (details.DateAdded != 0)
+        writer.block() += DeviceTimeText(details.DateAdded);
+    writer.block() += '\t';
+    writer.number(details.Rating);
+    writer.block() += '\t';
+    writer.number(details.PlayCount);
+}
+
 } // namespace
 
-void WriteLibraryDump(const TiPad &ipad, std::ostream &out)
+std::string DeviceTimeText(std::uint32_t deviceTime)
+{
+    using namespace std::chrono;
+    const sys_seconds time{seconds{library::UnixTimeFromDevice(deviceTime)}};
+    const sys_days day = floor<days>(time);
+    const year_month_day date{day};
+    const hh_mm_ss clock{time - day};
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
+                  static_cast<int>(clock.seconds().count()));
+    return text;
+}
+
+void WriteLibraryDump(const TiPad &ipad, std::ostream &out, bool details)
 {
     BlockWriter writer(out);
     for (const TSong &song : ipad.GetSongs()) {
@@ -77,6 +116,8 @@ void WriteLibraryDump(const TiPad &ipad, std::ostream &out)
             writer.block() += '\t';
             AppendField(writer.block(), *field);
         }
+        if (details)
+            AppendDetails(writer, song);
         writer.endLine();
     }
     for (const Tplaylist &playlist : ipad.GetPlaylists()) {
