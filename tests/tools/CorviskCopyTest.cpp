@@ -33,6 +33,7 @@ struct Song {
     std::string title;
     std::string artist;
     std::string bytes;
+    std::uint32_t durationMs = 0;
 };
 
 struct Outcome {
@@ -101,7 +102,8 @@ protected:
             library.songs.push_back({.id = songs[i].id,
                                      .title = platform::localToUtf16(songs[i].title),
                                      .location = platform::localToUtf16(location(i)),
-                                     .artist = platform::localToUtf16(songs[i].artist)});
+                                     .artist = platform::localToUtf16(songs[i].artist),
+                                     .details = {.DurationMs = songs[i].durationMs}});
         }
         library.playlists = playlists;
         ASSERT_TRUE(testsupport::writeLibrary(writer, kSerial, library, testsupport::DatabaseForm::Plain,
@@ -255,11 +257,14 @@ INSTANTIATE_TEST_SUITE_P(
                     ChoiceCase{"SearchKeepsLetterCase", {"--search", "let"}, {}}),
     [](const testing::TestParamInfo<ChoiceCase> &info) { return std::string(info.param.name); });
 
-TEST_F(CorviskCopyTest, ListLineHoldsIdTitleArtistAlbumFileTypeAndLocation)
+// The duration last, so that the columns before it stay where they were;
+// empty where the library does not know it.
+TEST_F(CorviskCopyTest, ListLineHoldsIdTitleArtistAlbumFileTypeLocationAndDuration)
 {
-    plugIn({{1000, "Let It Be", "Beatles", "a"}});
+    plugIn({{1000, "Let It Be", "Beatles", "a", 243'999}, {1001, "Unknown Length", "", "b"}});
     const Outcome outcome = run({"--list"});
-    EXPECT_EQ(outcome.out, "1000\tLet It Be\tBeatles\t\t\t" + location(0) + "\n");
+    EXPECT_EQ(outcome.out, "1000\tLet It Be\tBeatles\t\t\t" + location(0) + "\t4:03\n" +
+                               "1001\tUnknown Length\t\t\t\t" + location(1) + "\t\n");
 }
 
 // Choices refused with exit status 2 and a message that helps.

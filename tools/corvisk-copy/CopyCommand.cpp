@@ -18,6 +18,7 @@
 #include "channel/Channel.h"
 #include "core/CopyNaming.h"
 #include "core/DeviceSupport.h"
+#include "core/DurationText.h"
 #include "core/LibraryLoad.h"
 #include "core/TMessageThread.h"
 #include "platform/DataFolder.h"
@@ -263,6 +264,8 @@ void TCopyCommand::ListSongs(const std::vector<std::int32_t> &chosen) const
             line += '\t';
             line += EscapeField(platform::utf16ToLocal(*field));
         }
+        line += '\t';
+        line += core::DurationText(song.Details.DurationMs);
         line += '\n';
         std::cout << line;
     }

@@ -60,10 +60,10 @@ std::string_view CopyUsage()
            "  -h, --help         print this text        --version   print the version\n"
            "\n"
            "Output: per song a tab-separated line on stdout, the title and the file it was\n"
-           "copied to or why not (--list: id, title, artist, album, file type, location),\n"
-           "control characters escaped. Progress and messages go to stderr. Exit status:\n"
-           "0 all copied, 1 a song not copied or the output not written, 2 usage error or\n"
-           "refused choice, 3 no iPad found, 4 the Olvarn Corvisk window is open.\n"
+           "copied to or why not (--list: id, title, artist, album, file type, location,\n"
+           "m:ss), control characters escaped. Progress and messages go to stderr. Exit\n"
+           "status: 0 all copied, 1 a song not copied or the output not written, 2 usage\n"
+           "error or refused choice, 3 no iPad found, 4 the Olvarn Corvisk window is open.\n"
            "More in the manual page: man corvisk-copy\n";
 }
 
