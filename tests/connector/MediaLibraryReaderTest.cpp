@@ -44,6 +44,15 @@ ModernItem localSong(std::int64_t pid, std::string title, std::string fileName)
     return testsupport::storedSong(pid, std::move(title), std::move(fileName), kMusic);
 }
 
+// The classic record of localSong(pid, title, title + ".mp3"), given id.
+testsupport::SongSpec classicTwin(std::int32_t id, const std::string &title)
+{
+    return {.id = id,
+            .title = platform::localToUtf16(title),
+            .location = platform::localToUtf16(":iTunes_Control:Music:F00:" + title + ".mp3"),
+            .fileType = u"MPEG audio file"};
+}
+
 std::string fileBytes(const fs::path &file)
 {
     std::ifstream in(file, std::ios::binary);
@@ -56,6 +65,15 @@ class MediaLibraryReader : public testing::TestWithParam<MemberForm> {
 protected:
     fs::path file() const { return folder / "MediaLibrary.sqlitedb"; }
     MediaLibraryRead read() const { return readMediaLibraryFile(file()); }
+    // The library as the window gets it from this database (through the
+    // connector's record writer) and from the classic database classic.
+    void loadBothRoads(const testsupport::LibrarySpec &classic, TiPad &fromLibrary, TiPad &fromClassic) const
+    {
+        const MediaLibraryRead read = this->read();
+        ASSERT_TRUE(read.library);
+        fromLibrary.LoadCompressedDatabaseBytes(dbwriter::compressedDatabase(*read.library, -1));
+        fromClassic.LoadDatabaseBytes(testsupport::plainDatabase(classic));
+    }
 
     testsupport::TempFolder folder;
 };
@@ -132,19 +150,12 @@ TEST_P(MediaLibraryReader, FileSizesReachTheWindowAsFromAClassicDatabase)
             song.fileSize = test.stored;
             library.add(song);
             ++id;
-            classic.songs.push_back({.id = id,
-                                     .title = platform::localToUtf16(test.title),
-                                     .location = platform::localToUtf16(":iTunes_Control:Music:F00:" +
-                                                                        std::string(test.title) + ".mp3"),
-                                     .fileType = u"MPEG audio file",
-                                     .details = {.FileSize = test.fileSize}});
+            testsupport::SongSpec &twin = classic.songs.emplace_back(classicTwin(id, test.title));
+            twin.details.FileSize = test.fileSize;
         }
     }
-    const MediaLibraryRead read = this->read();
-    ASSERT_TRUE(read.library);
     TiPad fromLibrary, fromClassic;
-    fromLibrary.LoadCompressedDatabaseBytes(dbwriter::compressedDatabase(*read.library, -1));
-    fromClassic.LoadDatabaseBytes(testsupport::plainDatabase(classic));
+    ASSERT_NO_FATAL_FAILURE(loadBothRoads(classic, fromLibrary, fromClassic));
     ASSERT_EQ(fromLibrary.GetSongCount(), static_cast<std::int32_t>(std::size(cases)));
     for (std::int32_t i = 0; i < fromLibrary.GetSongCount(); ++i) {
         SCOPED_TRACE(cases[i].title);
@@ -224,20 +235,13 @@ TEST_P(MediaLibraryReader, SongDetailsReachTheWindowAsFromAClassicDatabase)
             test.store(song);
             library.add(song);
             ++id;
-            classic.songs.push_back({.id = id,
-                                     .title = platform::localToUtf16(test.title),
-                                     .location = platform::localToUtf16(":iTunes_Control:Music:F00:" +
-                                                                        std::string(test.title) + ".mp3"),
-                                     .fileType = u"MPEG audio file",
-                                     .albumArtist = test.albumArtist,
-                                     .details = test.details});
+            testsupport::SongSpec &twin = classic.songs.emplace_back(classicTwin(id, test.title));
+            twin.albumArtist = test.albumArtist;
+            twin.details = test.details;
         }
     }
-    const MediaLibraryRead read = this->read();
-    ASSERT_TRUE(read.library);
     TiPad fromLibrary, fromClassic;
-    fromLibrary.LoadCompressedDatabaseBytes(dbwriter::compressedDatabase(*read.library, -1));
-    fromClassic.LoadDatabaseBytes(testsupport::plainDatabase(classic));
+    ASSERT_NO_FATAL_FAILURE(loadBothRoads(classic, fromLibrary, fromClassic));
     ASSERT_EQ(fromLibrary.GetSongCount(), static_cast<std::int32_t>(std::size(cases)));
     for (std::int32_t i = 0; i < fromLibrary.GetSongCount(); ++i) {
         SCOPED_TRACE(cases[i].title);
