@@ -22,11 +22,10 @@ struct MediaLibrarySongs {
 // columns that this database lacks give empty texts and unknown details, 0,
 // as does NULL; an item without a folder row or file name has no file and is
 // left out. item, item_extra, item_store and item_stats are read side by side
-// in ascending item_pid
-// (free where it is their rowid, as on a device), so no table of items is
-// held; an item_pid that is no integer or comes again is left out. Reading stops at maxSongs songs. Nothing when a
-// table cannot be read to its end (damage, a value beyond the size limit,
-// the deadline).
+// in ascending item_pid (free where it is their rowid, as on a device), so no
+// table of items is held; an item_pid that is no integer or comes again is
+// left out. Reading stops at maxSongs songs. Nothing when a table cannot be
+// read to its end (damage, a value beyond the size limit, the deadline).
 //
 // Borrows database; the caller's thread. Throws std::bad_alloc.
 std::optional<MediaLibrarySongs> readMediaLibrarySongs(MediaLibraryDatabase &database, const TableNames &tables,
