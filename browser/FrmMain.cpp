@@ -4,7 +4,6 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScreen>
 #include <QWindow>
 
@@ -17,6 +16,7 @@
 #include "TLogClass.h"
 #include "channel/Channel.h"
 #include "controls/SkinColors.h"
+#include "controls/FramelessWindow.h"
 #include "controls/TButton2.h"
 #include "controls/TCVKButton.h"
 #include "controls/TCVKProgressBar.h"
@@ -197,15 +197,7 @@ void TFormMain::CheckDeviceSupport()
 
 void TFormMain::ApplyRoundedShape()
 {
-    // A window that fills the screen has square corners.
-    if (isMaximized() || isFullScreen()) {
-        clearMask();
-        return;
-    }
-    QPainterPath outline;
-    outline.addRoundedRect(QRectF(0, 0, width(), height()), layout::kCornerEllipse / 2.0,
-                           layout::kCornerEllipse / 2.0);
-    setMask(QRegion(outline.toFillPolygon().toPolygon()));
+    frameless::applyRoundedCorners(*this, layout::kCornerEllipse);
 }
 
 void TFormMain::resizeEvent(QResizeEvent *event)

@@ -10,6 +10,7 @@
 
 #include "FrmReport.h"
 #include "MainWindowLayout.h"
+#include "controls/FramelessWindow.h"
 #include "controls/TCVKButton.h"
 #include "controls/TCVKProgressBar.h"
 #include "controls/TITunesStringGrid.h"
@@ -62,10 +63,7 @@ void TFormMain::PlaceControls()
 
 void TFormMain::ToggleMaximized()
 {
-    if (isMaximized())
-        showNormal();
-    else
-        showMaximized();
+    frameless::toggleMaximized(*this);
 }
 
 void TFormMain::mouseDoubleClickEvent(QMouseEvent *event)

@@ -5,7 +5,6 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QShortcut>
 #include <QUrl>
 #include <QWindow>
@@ -18,6 +17,7 @@
 #include "TLogClass.h"
 #include "controls/SkinColors.h"
 #include "controls/TITunesStringGrid.h"
+#include "controls/FramelessWindow.h"
 #include "controls/TSunPopupMenu.h"
 #include "controls/TXP_Button.h"
 #include "controls/TXP_ButtonSmall.h"
@@ -237,10 +237,7 @@ void TFormReport::mouseDoubleClickEvent(QMouseEvent *event)
 {
     // The top strip is the title bar: a double click maximises or restores.
     if (event->button() == Qt::LeftButton && event->position().y() < kTopStripHeight) {
-        if (isMaximized())
-            showNormal();
-        else
-            showMaximized();
+        frameless::toggleMaximized(*this);
         return;
     }
     QDialog::mouseDoubleClickEvent(event);
@@ -305,11 +302,5 @@ void TFormReport::FitPathColumn()
 
 void TFormReport::ApplyRoundedShape()
 {
-    if (isMaximized() || isFullScreen()) {
-        clearMask();
-        return;
-    }
-    QPainterPath outline;
-    outline.addRoundedRect(QRectF(0, 0, width(), height()), kCornerEllipse / 2.0, kCornerEllipse / 2.0);
-    setMask(QRegion(outline.toFillPolygon().toPolygon()));
+    frameless::applyRoundedCorners(*this, kCornerEllipse);
 }

@@ -24,15 +24,14 @@ void TRunProgress::Start(std::span<const std::uint64_t> fileSizes, Clock::time_p
     const std::uint64_t average = knownSongs > 0 ? std::max<std::uint64_t>(knownBytes / knownSongs, 1) : 1;
     Weights.clear();
     SizeKnown.clear();
+    TotalWeight = 0;
     for (const std::uint64_t size : fileSizes) {
         Weights.push_back(size > 0 ? size : average);
         SizeKnown.push_back(size > 0);
+        TotalWeight += Weights.back();
     }
     Done.assign(Weights.size(), 0);
     Answered.assign(Weights.size(), false);
-    TotalWeight = 0;
-    for (const std::uint64_t weight : Weights)
-        TotalWeight += weight;
     DoneWeight = 0;
     EverySizeKnown = knownSongs == fileSizes.size() && knownSongs > 0;
     SettledSongs = 0;
