@@ -166,13 +166,8 @@ void TFormMain::FormCreate()
             connect(ButtonInfoCancel, &QAbstractButton::clicked, this, &TFormMain::ButtonInfoCancelClick);
         }
 
-        link_.ConnectorStreams = ConnectorLink::WindowConnectorStreams();
-        // The endpoint must exist before the connector starts: the connector
-        // looks the main window up once, at its start.
-        if (!link_.open(channel::kMainWindowClass, channel::kMainWindowTitle,
-                        [this](std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
-                            return WindowProc(message, wParam, lParam);
-                        }))
+        // Before the connector starts, which looks the window up once.
+        if (!Session.Open(ProgramDir, ConnectorLink::WindowConnectorStreams()))
             TLogClass::WriteLog("FormCreate:the window endpoint could not be made");
         CheckDeviceSupport();
     } catch (const std::exception &error) {
@@ -187,7 +182,7 @@ void TFormMain::CheckDeviceSupport()
     // the connector always starts in our own working folder.
     ConnectorWorkDir.clear();
     if (deviceSupportPresent(ProgramDir)) {
-        link_.startConnector(ProgramDir, ConnectorWorkDir);
+        Session.Link().startConnector(ProgramDir, ConnectorWorkDir);
         iPad->SetDataFolder(CacheDir);
         return;
     }
@@ -247,11 +242,6 @@ void TFormMain::FormShow()
     }
 }
 
-platform::WindowHandle TFormMain::FindConnector()
-{
-    return link_.FindConnector(ProgramDir);
-}
-
 std::string TFormMain::StatusText(std::string_view text)
 {
     if (text.size() <= kStatusBytes)
@@ -271,44 +261,40 @@ void TFormMain::ShowStatus(const QString &text)
     ShowStatus(text.toStdString());
 }
 
-std::intptr_t TFormMain::WindowProc(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)
+std::intptr_t TFormMain::OtherMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)
 {
-    try {
-        switch (message) {
-        case channel::kCopyDataMessage:
-            dispatchConnectorMessage(*this, lParam);
-            return 0;
-        case mainwindow::kSetProgressPosition:
-            qCDebug(lcChannel) << "message 0x406" << wParam;
-            ProgressBarItunes->setPosition(static_cast<int>(wParam));
-            return 0;
-        case mainwindow::kSetProgressMax:
-            qCDebug(lcChannel) << "message 0x408" << wParam;
-            ProgressBarItunes->setMax(static_cast<int>(wParam));
-            return 0;
-        case mainwindow::kShowStatusText: {
-            // The text travels with the message; a bare number from another
-            // process is never taken for a pointer.
-            const std::optional<std::string_view> text = platform::currentMessageText();
-            qCDebug(lcChannel).noquote() << "message 0x412"
-                                         << (text ? QString::fromUtf8(text->data(), qsizetype(text->size()))
-                                                  : QStringLiteral("(no text)"));
-            if (text)
-                ShowStatus(*text);
-            return 0;
-        }
-        case mainwindow::kUpdateReply:
-            qCDebug(lcChannel) << "message 0x500" << wParam;
-            return UpdateReplyMessage(wParam, lParam);
-        default:
-            qCDebug(lcChannel) << "message" << Qt::hex << message << "ignored";
-            return 0;
-        }
-    } catch (const std::exception &error) {
-        // Nothing may escape into the message layer; the error goes to the log.
-        TLogClass::WriteLog(logEntry("WindowProc:", error));
+    switch (message) {
+    case mainwindow::kSetProgressPosition:
+        qCDebug(lcChannel) << "message 0x406" << wParam;
+        ProgressBarItunes->setPosition(static_cast<int>(wParam));
+        return 0;
+    case mainwindow::kSetProgressMax:
+        qCDebug(lcChannel) << "message 0x408" << wParam;
+        ProgressBarItunes->setMax(static_cast<int>(wParam));
+        return 0;
+    case mainwindow::kShowStatusText: {
+        // The text travels with the message; a bare number from another
+        // process is never taken for a pointer.
+        const std::optional<std::string_view> text = platform::currentMessageText();
+        qCDebug(lcChannel).noquote() << "message 0x412"
+                                     << (text ? QString::fromUtf8(text->data(), qsizetype(text->size()))
+                                              : QStringLiteral("(no text)"));
+        if (text)
+            ShowStatus(*text);
         return 0;
     }
+    case mainwindow::kUpdateReply:
+        qCDebug(lcChannel) << "message 0x500" << wParam;
+        return UpdateReplyMessage(wParam, lParam);
+    default:
+        qCDebug(lcChannel) << "message" << Qt::hex << message << "ignored";
+        return 0;
+    }
+}
+
+void TFormMain::MessageFailed(const std::exception &error)
+{
+    TLogClass::WriteLog(logEntry("WindowProc:", error));
 }
 
 void TFormMain::DeviceConnected()
@@ -360,8 +346,6 @@ void TFormMain::DeviceDetached()
     LibraryLoaded = false;
     DisPlaySongs(sfClear);
     DisPlayOtherInit();
-    if (CopyInProgress())
-        CopyRunLost();
 }
 
 void TFormMain::XP_ButtonSmall1Click()
@@ -395,7 +379,7 @@ void TFormMain::FormClose()
     closed_ = true;
     // Replies that arrive meanwhile may still start the next song, so the
     // library, the texts and the queue stay until the loop has ended.
-    if (!link_.stopConnector(options_.stopLimit))
+    if (!Session.Link().stopConnector(options_.stopLimit))
         TLogClass::WriteLog("FormClose:the connector did not end in time");
     WriteIniFile();
     WriteRegistry();

@@ -12,9 +12,9 @@
 
 #include "LngTexts.h"
 #include "SongGridRows.h"
-#include "core/ChannelReceiver.h"
 #include "core/ConnectorLink.h"
 #include "core/CopyRun.h"
+#include "core/CopySession.h"
 #include "core/RunProgress.h"
 #include "core/WrittenBytes.h"
 #include "core/UpdateCheckFetch.h"
@@ -69,7 +69,7 @@ struct TFormMainOptions {
 // every handler must tolerate being entered from there.
 // Ownership: owns its controls (Qt children), the library, the text table,
 // the queue lists, and its endpoint.
-class TFormMain : public QWidget, public ChannelReceiver, public core::TCopyRunHost {
+class TFormMain : public QWidget, public core::TCopySessionHost {
     Q_OBJECT
 public:
     using Options = TFormMainOptions;
@@ -93,11 +93,11 @@ public:
     std::string MakerDomain; // the maker's site without its first label; empty: none (setting)
 
     // The connector's window, started when none is found (see ConnectorLink).
-    platform::WindowHandle FindConnector() override;
-    platform::WindowHandle ConnectorHandle() const { return link_.ConnectorHandle; }
+    platform::WindowHandle FindConnector() { return Session.FindConnector(); }
+    platform::WindowHandle ConnectorHandle() { return Session.Link().ConnectorHandle; }
     // The window's own endpoint.
-    platform::WindowHandle WindowHandle() const { return link_.window(); }
-    ConnectorLink &Link() { return link_; }
+    platform::WindowHandle WindowHandle() const { return Session.OwnWindow(); }
+    ConnectorLink &Link() { return Session.Link(); }
 
     // Sets the status line: 8-bit text; over 46 bytes it shows the first 46
     // (cut back to a character boundary) and "...".
@@ -105,12 +105,15 @@ public:
     void ShowStatus(const QString &text);
     static std::string StatusText(std::string_view text);
 
-    // The receiver of every message to the window's endpoint.
-    std::intptr_t WindowProc(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
+    // The connector's codes and the window's own messages, through Session.
+    std::intptr_t OtherMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) override;
+    void MessageFailed(const std::exception &error) override;
     void DeviceConnected() override;
     void DatabaseCopied(bool compressed) override;
+    // "4": the view is cleared; a run in progress then ends as lost.
     void DeviceDetached() override;
     void LibraryUnavailable(const channel::LibraryUnavailable &notice) override; // "8"
+    bool LibraryIsLoaded() const override { return LibraryLoaded; }
 
     void FormCreate();
     void FormShow();
@@ -254,7 +257,7 @@ public:
     TSunImage *Image4 = nullptr;
 
     // ===== Copy-out (FrmMainCopyOut.cpp) =====
-    // The run itself (queue, requests, replies, ends) is CopyRun; the window
+    // The run itself (queue, requests, replies, ends) is CopyRun(); the window
     // adds the dialogs, the status line, the progress bar and the report.
     void CreateCopyOutControls(); // the report window and what the run needs
     // Copy or Stop, by the button's caption.
@@ -266,16 +269,12 @@ public:
     // Issues the next copy request of the run and advances the copy index.
     void CopyOneSong();
     bool CopyInProgress() const;
-    void CopyServed(const std::optional<channel::CopyAnswer> &answer) override; // "2"
-    void CopyTerminated() override; // "3"
-    // "4": ends a run in progress as lost (the view is already cleared).
-    void CopyRunLost();
-    // What the run needs and tells (core::TCopyRunHost); FindConnector above.
-    platform::WindowHandle OwnWindow() const override { return WindowHandle(); }
+    // What the run tells (through Session).
     void SongRequested(int index) override;
     void SongAnswered(int index, core::TCopyOutcome outcome) override;
     void RunEnded(core::TCopyRunEnd end) override;
-    core::TCopyRun CopyRun{*this};
+    core::TCopyRun &CopyRun() { return Session.Run(); }
+    const core::TCopyRun &CopyRun() const { return Session.Run(); }
     // While a Stop waits for its confirmation: ends the wait if the
     // connector has gone.
     QTimer *StopWatch = nullptr;
@@ -324,7 +323,7 @@ public:
     core::UpdateFetchLimits UpdateFetchLimits;
     // Whether the automatic request is still under way (its reply not yet handled).
     bool UpdateCheckRunning() const { return UpdateThread && !UpdateThread->isFinished(); }
-    // The automatic request's thread, once started. Declared before link_ so
+    // The automatic request's thread, once started. Declared before Session so
     // that it is destroyed after it: the window's endpoint goes first, a reply
     // still being handed over then fails at once, and the thread's destructor
     // does not wait for a window that no longer serves.
@@ -370,7 +369,8 @@ private:
     void CheckDeviceSupport();
 
     Options options_;
-    ConnectorLink link_;
+    // The endpoint, the connector and the copy run.
+    core::TCopySession Session{*this};
     bool shown_ = false;
     bool closed_ = false;
     bool sized_ = false; // the controls exist and follow the size

@@ -1,6 +1,6 @@
 // The copy-out of TFormMain: the Copy/Stop button and menu items, the start
 // of a run from the marked rows, the status line and progress bar while it
-// runs, and the report at its end. The run itself is CopyRun.
+// runs, and the report at its end. The run itself is CopyRun().
 #include "FrmMain.h"
 
 #include <QAction>
@@ -90,7 +90,7 @@ void TFormMain::CopyoutSongClick()
     if (CopyInProgress())
         return;
     // The stopped run's answers are still to come; a new run would take them.
-    if (CopyRun.StopPending()) {
+    if (CopyRun().StopPending()) {
         ShowStatus(GetLngText8(text::StoppingCopy));
         return;
     }
@@ -104,7 +104,7 @@ void TFormMain::CopyoutSongClick()
             DialogHooks::message(this, GetLngText(text::NoSongSelected));
             return;
         }
-        CopyRun.EmptyQueue();
+        CopyRun().EmptyQueue();
 
         const auto byId = songsById(*iPad);
         const auto songOf = [&](int row) -> const TSong * {
@@ -141,19 +141,24 @@ void TFormMain::CopyoutSongClick()
 
         for (const int row : rows)
             if (const TSong *song = songOf(row))
-                CopyRun.QueueSong(*song, titleOf(row), folder);
-        if (CopyRun.SourcePaths().empty())
+                CopyRun().QueueSong(*song, titleOf(row), folder);
+        const std::vector<core::TCopyEntry> &entries = CopyRun().Entries();
+        if (entries.empty())
             return;
 
         // Remembered only for a run that starts into it.
         LastCopyFolder = folder;
         Notifier->setDetail(GetLngText(text::CopyingInto).arg(QString::fromStdString(folder)));
         ButtonCopy->setCaption(GetLngText(text::Stop));
-        RunProgress.Start(CopyRun.FileSizes(), core::TRunProgress::Clock::now());
+        std::vector<std::uint64_t> sizes;
+        sizes.reserve(entries.size());
+        for (const core::TCopyEntry &entry : entries)
+            sizes.push_back(entry.FileSize);
+        RunProgress.Start(sizes, core::TRunProgress::Clock::now());
         ProgressBarItunes->show();
         ProgressFigures->show();
         ProgressTimer->start();
-        CopyRun.Start();
+        CopyRun().Start();
     } catch (const std::exception &error) {
         TLogClass::WriteLog(std::string("CopyoutClick:") + error.what());
     }
@@ -173,14 +178,14 @@ void TFormMain::StopCopyOutClick()
     ProgressFigures->hide();
     ProgressBarItunes->setPosition(0);
     ButtonCopy->setCaption(GetLngText(text::Copy));
-    if (!CopyRun.Terminate()) {
+    if (!CopyRun().Terminate()) {
         // No connector took the Stop: none will confirm it.
-        CopyRun.OnConnectorGone();
+        CopyRun().OnConnectorGone();
         return;
     }
     // Until the connector confirms the Stop, Copy waits: its answers are the
     // stopped run's. A connector that ends without confirming ends the wait.
-    if (CopyRun.StopPending()) {
+    if (CopyRun().StopPending()) {
         ShowStatus(GetLngText8(text::StoppingCopy));
         ButtonCopy->setEnabled(false);
         StopWatch->start();
@@ -189,52 +194,37 @@ void TFormMain::StopCopyOutClick()
 
 void TFormMain::WatchStoppingConnector()
 {
-    if (!CopyRun.StopPending()) {
+    if (!CopyRun().StopPending()) {
         StopWatch->stop();
         return;
     }
     if (platform::findWindow(channel::kConnectorClass, channel::kConnectorTitle) == 0)
-        CopyRun.OnConnectorGone();
+        CopyRun().OnConnectorGone();
 }
 
 void TFormMain::CopyOneSong()
 {
-    CopyRun.CopyOneSong();
+    CopyRun().CopyOneSong();
 }
 
 bool TFormMain::CopyInProgress() const
 {
-    return CopyRun.CopyInProgress();
-}
-
-void TFormMain::CopyServed(const std::optional<channel::CopyAnswer> &answer)
-{
-    CopyRun.OnCopyServed(LibraryLoaded, answer);
-}
-
-void TFormMain::CopyTerminated()
-{
-    CopyRun.OnCopyTerminated();
-}
-
-void TFormMain::CopyRunLost()
-{
-    CopyRun.OnDeviceDetached();
+    return CopyRun().CopyInProgress();
 }
 
 void TFormMain::SongRequested(int index)
 {
-    const auto count = CopyRun.SourcePaths().size();
+    const std::vector<core::TCopyEntry> &entries = CopyRun().Entries();
+    const core::TCopyEntry &entry = entries[static_cast<std::size_t>(index)];
     ShowStatus(GetLngText8(text::Copying) + " " + std::to_string(index + 1) + " " + GetLngText8(text::Of) + " " +
-               std::to_string(count) + " " + GetLngText8(text::Files) + ":" +
-               CopyRun.SongTitles()[static_cast<std::size_t>(index)]);
-    SongBytes.Watch(CopyRun.TargetPaths()[static_cast<std::size_t>(index)]);
+               std::to_string(entries.size()) + " " + GetLngText8(text::Files) + ":" + entry.Title);
+    SongBytes.Watch(entry.Target);
     RunProgress.SongRequested(index);
 }
 
-void TFormMain::SongAnswered(int index, core::TCopyOutcome)
+void TFormMain::SongAnswered(int index, core::TCopyOutcome outcome)
 {
-    RunProgress.SongSettled(index);
+    RunProgress.SongSettled(index, outcome == core::TCopyOutcome::AlreadyThere);
     ShowRunProgress();
 }
 
@@ -260,19 +250,23 @@ void TFormMain::ShowRunProgress()
 
 void TFormMain::RunEnded(core::TCopyRunEnd end)
 {
-    const std::size_t failed = CopyRun.Count(core::TCopyOutcome::Failed);
+    const core::TCopyRun &run = CopyRun();
+    const std::size_t failed = run.Count(core::TCopyOutcome::Failed);
+    const std::size_t copied = run.Count(core::TCopyOutcome::Copied);
+    const std::size_t there = run.Count(core::TCopyOutcome::AlreadyThere);
     if (failed > 0)
-        TLogClass::WriteLog("RunEnded:" + core::FailureList(CopyRun));
+        TLogClass::WriteLog("RunEnded:" + core::FailureList(run));
     switch (end) {
     case core::TCopyRunEnd::Finished:
-        // "Finished" counts what finished.
-        if (failed == 0)
-            ShowStatus(GetLngText8(text::CopyFinished));
+        // "Finished" counts what finished; songs found already there apart.
+        if (there > 0 && failed > 0)
+            ShowStatus(GetLngText(text::CopyFinishedWithFailuresAndSongsThere).arg(copied).arg(failed).arg(there));
+        else if (there > 0)
+            ShowStatus(GetLngText(text::CopyFinishedWithSongsThere).arg(copied).arg(there));
+        else if (failed > 0)
+            ShowStatus(GetLngText(text::CopyFinishedWithFailures).arg(copied).arg(run.Entries().size()).arg(failed));
         else
-            ShowStatus(GetLngText(text::CopyFinishedWithFailures)
-                           .arg(CopyRun.Count(core::TCopyOutcome::Copied))
-                           .arg(CopyRun.SongTitles().size())
-                           .arg(failed));
+            ShowStatus(GetLngText8(text::CopyFinished));
         break;
     case core::TCopyRunEnd::Terminated:
         ShowStatus(GetLngText8(text::CopyTerminated));
@@ -294,8 +288,7 @@ void TFormMain::RunEnded(core::TCopyRunEnd end)
     // second one; nor does a run that ends while the window closes.
     if ((end == core::TCopyRunEnd::Lost && FormReport->isVisible()) || closed_)
         return;
-    FormReport->SetTitles(CopyRun.SongTitles());
-    FormReport->SetPaths(CopyRun.TargetPaths());
+    FormReport->SetRun(run.Entries(), LastCopyFolder);
     if (DialogHooks::answerReportAtOnce()) {
         FormReport->ShowModeless();
         FormReport->close();

@@ -1,7 +1,6 @@
 #include "FrmReport.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
@@ -9,6 +8,7 @@
 #include <QUrl>
 #include <QWindow>
 
+#include <algorithm>
 #include <exception>
 
 #include "DesktopIdentity.h"
@@ -123,19 +123,18 @@ void TFormReport::ApplyLngTexts()
 
 void TFormReport::FormShow()
 {
-    static const std::vector<std::string> none;
-    const auto &titles = Titles ? *Titles : none;
-    const auto &paths = Paths ? *Paths : none;
+    static const std::vector<core::TCopyEntry> none;
+    const auto &entries = Entries ? *Entries : none;
 
     Reporter->BeginUpdate();
     Reporter->ClearCells();
-    Reporter->SetRowCount(static_cast<int>(titles.size()) + 1);
+    Reporter->SetRowCount(static_cast<int>(entries.size()) + 1);
     Reporter->SetCell(0, 0, QStringLiteral("Title"));
     Reporter->SetCell(1, 0, QStringLiteral("Copy path"));
-    for (std::size_t i = 0; i < titles.size(); ++i) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
         const int row = static_cast<int>(i) + 1;
-        Reporter->SetCell(0, row, local(titles[i]));
-        Reporter->SetCell(1, row, i < paths.size() ? local(paths[i]) : QString());
+        Reporter->SetCell(0, row, local(entries[i].Title));
+        Reporter->SetCell(1, row, local(std::string(core::ResultText(entries[i]))));
     }
     Reporter->EndUpdate();
     Reporter->SetRowHeight(kRowHeight);
@@ -170,14 +169,12 @@ void TFormReport::ShowModeless()
 
 QString TFormReport::ReportFolder() const
 {
-    if (!Paths)
+    if (!Entries)
         return {};
-    // Every copied song went into the same folder; an entry that holds an
-    // outcome text instead of a path has none.
-    for (const auto &entry : *Paths)
-        if (entry.starts_with('/'))
-            return QFileInfo(local(entry)).absolutePath();
-    return {};
+    const bool songThere = std::any_of(Entries->begin(), Entries->end(), [](const core::TCopyEntry &entry) {
+        return entry.Outcome == core::TCopyOutcome::Copied || entry.Outcome == core::TCopyOutcome::AlreadyThere;
+    });
+    return songThere ? local(RunFolder) : QString();
 }
 
 void TFormReport::OpenDirClick()

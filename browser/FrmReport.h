@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/CopyRun.h"
+
 class QAction;
 class TITunesStringGrid;
 class TSunPopupMenu;
@@ -12,12 +14,12 @@ class TXP_Button;
 class TXP_ButtonSmall;
 
 // The copy report: each song of the run with the local path it was copied to
-// or the outcome text that took the path's place. Made once with the main
-// window and shown again (modally) at the end of every run.
+// or the text of what became of it. Made once with the main window and shown
+// again (modally) at the end of every run.
 //
-// It keeps references to the main window's title and path lists, set before
-// each showing; it never changes them, and the main window empties them only
-// after the report has closed.
+// It keeps a reference to the run's entries, set before each showing; it
+// never changes them, and the run empties them only after the report has
+// closed.
 // Threading: UI thread only. Ownership: a Qt child of the main window; owns
 // its controls, not the lists.
 class TFormReport : public QDialog {
@@ -32,8 +34,12 @@ public:
 
     explicit TFormReport(QWidget *mainWindow);
 
-    void SetTitles(const std::vector<std::string> &titles) { Titles = &titles; }
-    void SetPaths(const std::vector<std::string> &paths) { Paths = &paths; }
+    // The run to report: its entries and the folder it copied into.
+    void SetRun(const std::vector<core::TCopyEntry> &entries, std::string folder)
+    {
+        Entries = &entries;
+        RunFolder = std::move(folder);
+    }
 
     // FormShow, then waits until the report is closed.
     void ShowModal();
@@ -47,14 +53,14 @@ public:
     // applies them again once its language file is loaded.
     void ApplyLngTexts();
     void FormShow();
-    // Opens the folder of the first song that has a path and closes the
-    // report; without such a song there is nothing to open.
+    // Opens the run's folder and closes the report; with no song there
+    // (copied or found) there is nothing to open.
     void OpenDirClick();
     void CloseButtonClick();
     void CVKButtonSmall1Click(); // minimise
     void CVKButtonSmall2Click(); // close
     void CVKButtonSmall3Click(); // help
-    // The folder "Open Directory" opens; empty when no song has a path.
+    // The folder "Open Directory" opens; empty when no song is there.
     QString ReportFolder() const;
 
     TITunesStringGrid *Reporter = nullptr;
@@ -87,7 +93,7 @@ private:
     void SunImage3MouseMove();
     void ApplyRoundedShape();
 
-    const std::vector<std::string> *Titles = nullptr;
-    const std::vector<std::string> *Paths = nullptr;
+    const std::vector<core::TCopyEntry> *Entries = nullptr;
+    std::string RunFolder;
     int ShowingCount = 0;
 };

@@ -56,5 +56,8 @@ inline constexpr LngText ProgressTimeLeft{91, "%1 left"};
 inline constexpr LngText CannotOpenFolder{86, "No program could open the folder; please open it yourself:\n%1"};
 inline constexpr LngText CannotOpenHelp{87, "No program could open the help page; please open it yourself:\n%1"};
 inline constexpr LngText CopyingInto{88, "into %1"};
+// The end of a run that found songs already copied: each count apart.
+inline constexpr LngText CopyFinishedWithSongsThere{93, "Copy Finished: %1 copied, %2 already there"};
+inline constexpr LngText CopyFinishedWithFailuresAndSongsThere{94, "Copy Finished: %1 copied, %2 failed, %3 already there"};
 
 } // namespace text

@@ -66,7 +66,7 @@ bool FileExists(const std::string &path)
     return !error && status.type() != std::filesystem::file_type::not_found;
 }
 
-std::string UniqueFileName(std::string_view path)
+std::string NumberedFileName(std::string_view path, unsigned long n)
 {
     const std::size_t nameStart = path.rfind('/') + 1; // npos + 1 == 0
     const std::string_view folder = path.substr(0, nameStart);
@@ -74,9 +74,13 @@ std::string UniqueFileName(std::string_view path)
     const std::size_t dot = name.rfind('.');
     const std::string_view extension = dot == std::string_view::npos ? std::string_view() : name.substr(dot);
     const std::string_view base = name.substr(0, name.size() - extension.size());
+    return std::string(folder) + FitFileName(base, "(" + std::to_string(n) + ")" + std::string(extension));
+}
+
+std::string UniqueFileName(std::string_view path)
+{
     for (unsigned long n = 1;; ++n) {
-        const std::string ending = "(" + std::to_string(n) + ")" + std::string(extension);
-        std::string candidate = std::string(folder) + FitFileName(base, ending);
+        std::string candidate = NumberedFileName(path, n);
         if (!FileExists(candidate))
             return candidate;
     }

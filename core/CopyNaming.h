@@ -41,6 +41,11 @@ std::string TargetPath(std::string_view folder, std::string_view title, std::str
 // Whether anything, even a dangling link, stands at path.
 bool FileExists(const std::string &path);
 
+// path with number n: "base(n)ext" in the folder of path, the extension
+// being the file name's from its last "." on. The base is cut (whole
+// characters) when the number would make the name too long.
+std::string NumberedFileName(std::string_view path, unsigned long n);
+
 // The first of "base(1)ext", "base(2)ext", ... in the folder of path that
 // does not exist; the extension is the file name's from its last "." on.
 // "Title(1).mp3" gives "Title(1)(1).mp3". The base is cut (whole characters)

@@ -11,17 +11,19 @@ constexpr std::size_t kMostNamed = 100;
 std::string FailureList(const TCopyRun &run)
 {
     const std::size_t failed = run.Count(TCopyOutcome::Failed);
-    std::string line = std::to_string(failed) + " of " + std::to_string(run.SongTitles().size()) +
-                       (run.SongTitles().size() == 1 ? " song" : " songs") + " not copied:";
+    const std::size_t songs = run.Entries().size();
+    std::string line =
+        std::to_string(failed) + " of " + std::to_string(songs) + (songs == 1 ? " song" : " songs") + " not copied:";
     std::size_t named = 0;
-    for (std::size_t index = 0; index < run.Outcomes().size() && named < kMostNamed; ++index) {
-        if (run.Outcomes()[index] != TCopyOutcome::Failed)
+    for (const TCopyEntry &entry : run.Entries()) {
+        if (named == kMostNamed)
+            break;
+        if (entry.Outcome != TCopyOutcome::Failed)
             continue;
         line += named++ == 0 ? " " : "; ";
-        line += run.SongTitles()[index];
-        const std::string &reason = run.FailureReasons()[index];
-        if (!reason.empty())
-            line += " (" + reason + ")";
+        line += entry.Title;
+        if (!entry.Reason.empty())
+            line += " (" + entry.Reason + ")";
     }
     if (failed > named)
         line += "; and " + std::to_string(failed - named) + " more";

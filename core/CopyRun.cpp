@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 #include "CopyNaming.h"
@@ -15,66 +16,108 @@ namespace core {
 
 namespace {
 
-bool RegularFileExists(const std::string &path)
+// The size of the regular file at path (links followed); none for anything else.
+std::optional<std::uint64_t> RegularFileSize(const std::string &path)
 {
     std::error_code error;
-    return std::filesystem::is_regular_file(path, error);
+    if (!std::filesystem::is_regular_file(path, error))
+        return std::nullopt;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error)
+        return std::nullopt;
+    return size;
 }
 
 } // namespace
+
+std::string_view ResultText(const TCopyEntry &entry)
+{
+    switch (entry.Outcome) {
+    case TCopyOutcome::Copied:
+        return entry.Target;
+    case TCopyOutcome::Failed:
+        return kCopyFailedText;
+    case TCopyOutcome::Terminated:
+        return kCopyTerminatedText;
+    case TCopyOutcome::Lost:
+        return kLostConnectionText;
+    case TCopyOutcome::AlreadyThere:
+        return kAlreadyThereText;
+    }
+    return {};
+}
 
 TCopyRun::TCopyRun(TCopyRunHost &host) : Host(host) {}
 
 void TCopyRun::EmptyQueue()
 {
-    // A stopped run still gets its confirmation; its lists are its report.
+    // A stopped run still gets its confirmation; its entries are its report.
     if (RunOpen)
         return;
-    ClearLists();
-}
-
-void TCopyRun::ClearLists()
-{
-    SourcePaths_.clear();
-    TargetPaths_.clear();
-    SongTitles_.clear();
-    FileSizes_.clear();
-    FailureReasons_.clear();
-    Outcomes_.clear();
+    Entries_.clear();
     Settled = 0;
 }
 
 std::size_t TCopyRun::Count(TCopyOutcome outcome) const
 {
     return static_cast<std::size_t>(
-        std::count(Outcomes_.begin(), Outcomes_.begin() + static_cast<std::ptrdiff_t>(Settled), outcome));
+        std::count_if(Entries_.begin(), Entries_.begin() + static_cast<std::ptrdiff_t>(Settled),
+                      [outcome](const TCopyEntry &entry) { return entry.Outcome == outcome; }));
 }
 
 void TCopyRun::QueueSong(const TSong &song, std::string_view title, std::string_view folder)
 {
+    const std::string location = platform::utf16ToLocal(song.Location);
+    QueueSong(song, title, TargetPath(folder, title, SongExtension(location)), false);
+}
+
+bool TCopyRun::TakenByTheQueue(const std::string &path) const
+{
+    return std::any_of(Entries_.begin(), Entries_.end(), [&](const TCopyEntry &entry) { return entry.Target == path; });
+}
+
+void TCopyRun::QueueSong(const TSong &song, std::string_view title, std::string target, bool skipExisting)
+{
     if (RunOpen)
         return;
-    const std::string location = platform::utf16ToLocal(song.Location);
-    std::string target = TargetPath(folder, title, SongExtension(location));
-    if (FileExists(target))
-        target = UniqueFileName(target);
-    SourcePaths_.push_back(DevicePath(location));
-    TargetPaths_.push_back(std::move(target));
-    SongTitles_.emplace_back(title);
-    FileSizes_.push_back(song.Details.FileSize);
+    TCopyEntry entry;
+    entry.SongId = song.SongId;
+    entry.Title = title;
+    entry.Source = DevicePath(platform::utf16ToLocal(song.Location));
+    entry.FileSize = song.Details.FileSize;
+    // A song copied before sits at its name, or, where an earlier song took
+    // that name, at one of its numbered names; a file of another size there
+    // is another song's.
+    if (skipExisting && entry.FileSize != 0) {
+        std::string candidate = target;
+        for (unsigned long n = 1; FileExists(candidate); candidate = NumberedFileName(target, n++)) {
+            if (RegularFileSize(candidate) == entry.FileSize && !TakenByTheQueue(candidate)) {
+                entry.Target = std::move(candidate);
+                entry.Outcome = TCopyOutcome::AlreadyThere;
+                entry.Bytes = entry.FileSize;
+                Entries_.push_back(std::move(entry));
+                return;
+            }
+        }
+    }
+    entry.Target = FileExists(target) ? UniqueFileName(target) : std::move(target);
+    Entries_.push_back(std::move(entry));
 }
 
 bool TCopyRun::Start()
 {
-    if (RunOpen || SourcePaths_.empty())
+    if (RunOpen || Entries_.empty())
         return false;
-    FailureReasons_.assign(SourcePaths_.size(), {});
-    Outcomes_.assign(SourcePaths_.size(), TCopyOutcome::Terminated);
+    for (TCopyEntry &entry : Entries_) {
+        if (entry.Outcome != TCopyOutcome::AlreadyThere)
+            entry.Outcome = TCopyOutcome::Terminated;
+    }
     Settled = 0;
     CopyInProgress_ = true;
     RunOpen = true;
     TerminateSent = false;
     StaleTerminateTaken = false;
+    RequestsIssued = 0;
     CopyIndex_ = 0;
     CopyOneSong();
     return true;
@@ -84,38 +127,59 @@ void TCopyRun::CopyOneSong()
 {
     for (;;) {
         const std::size_t index = static_cast<std::size_t>(CopyIndex_);
-        if (index >= SourcePaths_.size())
+        if (index >= Entries_.size())
             return;
-        // Two songs of one run may have been given the same name, or a file
-        // may have appeared since the queue was made.
-        if (FileExists(TargetPaths_[index]))
-            TargetPaths_[index] = UniqueFileName(TargetPaths_[index]);
-        // A location from the device that holds the channel's markers would
-        // reach the connector as another request: that song is not asked for.
-        const bool askable = channel::copyRequestKeepsItsPaths(SourcePaths_[index], TargetPaths_[index]);
-        if (askable)
-            TMessageThread::Start(std::make_unique<TMessageThread>(SourcePaths_[index], TargetPaths_[index],
-                                                                   Host.FindConnector(), Host.OwnWindow()));
+        TCopyEntry &entry = Entries_[index];
         ++CopyIndex_;
+        if (entry.Outcome == TCopyOutcome::AlreadyThere) {
+            // Settled in order: a failure before it may yet turn out lost.
+            if (!TakeAnswer(index, TCopyOutcome::AlreadyThere, {}, Settled < index))
+                return;
+            continue;
+        }
+        std::string problem = RequestProblem(entry);
+        if (problem.empty()) {
+            TMessageThread::Start(std::make_unique<TMessageThread>(entry.Source, entry.Target, Host.FindConnector(),
+                                                                   Host.OwnWindow()));
+            ++RequestsIssued;
+        }
         Host.SongRequested(static_cast<int>(index));
-        if (askable || !TakeAnswer(index, TCopyOutcome::Failed,
-                                   "its place on the iPad cannot be asked for: " + SourcePaths_[index]))
+        if (problem.empty() || !TakeAnswer(index, TCopyOutcome::Failed, std::move(problem)))
             return;
     }
 }
 
+std::string TCopyRun::RequestProblem(TCopyEntry &entry)
+{
+    // Two songs of one run may have been given the same name, or a file
+    // may have appeared since the queue was made.
+    if (FileExists(entry.Target))
+        entry.Target = UniqueFileName(entry.Target);
+    // A location from the device that holds the channel's markers would
+    // reach the connector as another request: that song is not asked for.
+    if (!channel::copyRequestKeepsItsPaths(entry.Source, entry.Target))
+        return "its place on the iPad cannot be asked for: " + entry.Source;
+    const std::filesystem::path folder = std::filesystem::path(entry.Target).parent_path();
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error) && !std::filesystem::create_directories(folder, error) &&
+        error)
+        return "cannot make the folder " + folder.string() + ": " + error.message();
+    return {};
+}
+
 bool TCopyRun::TakeAnswer(std::size_t index, TCopyOutcome outcome, std::string reason, bool maybeLost)
 {
-    Outcomes_[index] = outcome;
-    if (outcome == TCopyOutcome::Failed) {
-        TargetPaths_[index] = kCopyFailedText;
-        FailureReasons_[index] = std::move(reason);
-    }
+    TCopyEntry &entry = Entries_[index];
+    entry.Outcome = outcome;
+    if (outcome == TCopyOutcome::Failed)
+        entry.Reason = std::move(reason);
+    if (outcome == TCopyOutcome::Copied)
+        entry.Bytes = RegularFileSize(entry.Target).value_or(0);
     if (!maybeLost)
         Settle(index + 1);
-    if (static_cast<std::size_t>(CopyIndex_) < SourcePaths_.size())
+    if (static_cast<std::size_t>(CopyIndex_) < Entries_.size())
         return true;
-    End(TCopyRunEnd::Finished, {});
+    End(TCopyRunEnd::Finished);
     return false;
 }
 
@@ -123,7 +187,7 @@ void TCopyRun::Settle(std::size_t end)
 {
     while (Settled < end) {
         const std::size_t index = Settled++;
-        Host.SongAnswered(static_cast<int>(index), Outcomes_[index]);
+        Host.SongAnswered(static_cast<int>(index), Entries_[index].Outcome);
     }
 }
 
@@ -144,7 +208,8 @@ void TCopyRun::OnCopyServed(bool libraryLoaded, const std::optional<channel::Cop
     if (!libraryLoaded || !RunOpen || CopyIndex_ == 0)
         return;
     const auto index = static_cast<std::size_t>(CopyIndex_ - 1);
-    const bool fileThere = RegularFileExists(TargetPaths_[index]);
+    const std::string &target = Entries_[index].Target;
+    const bool fileThere = RegularFileSize(target).has_value();
     bool taken;
     if (!answer) {
         // A reply without its outcome: a failed copy leaves no file behind.
@@ -152,9 +217,8 @@ void TCopyRun::OnCopyServed(bool libraryLoaded, const std::optional<channel::Cop
     } else if (answer->result == channel::CopyResult::Copied && fileThere) {
         taken = TakeAnswer(index, TCopyOutcome::Copied);
     } else {
-        std::string reason = answer->result == channel::CopyResult::Copied
-                                 ? TargetPaths_[index] + ": the copied file is not there"
-                                 : answer->reason;
+        std::string reason = answer->result == channel::CopyResult::Copied ? target + ": the copied file is not there"
+                                                                            : answer->reason;
         // A device that stops answering may be going away; its "4" would follow.
         taken = TakeAnswer(index, TCopyOutcome::Failed, std::move(reason),
                            answer->result == channel::CopyResult::DeviceFailed);
@@ -170,57 +234,59 @@ void TCopyRun::OnCopyTerminated()
     // A Stop that reached the connector only after the last song of an
     // earlier run had been copied stays pending there and stops the first
     // request of the next run. This run was not stopped: ask again, once.
-    if (!TerminateSent && CopyIndex_ == 1 && !StaleTerminateTaken) {
+    if (!TerminateSent && RequestsIssued == 1 && !StaleTerminateTaken) {
         StaleTerminateTaken = true;
-        CopyIndex_ = 0;
+        RequestsIssued = 0;
+        --CopyIndex_;
         CopyOneSong();
         return;
     }
-    End(TCopyRunEnd::Terminated, kCopyTerminatedText);
+    End(TCopyRunEnd::Terminated);
 }
 
 void TCopyRun::OnDeviceDetached()
 {
     if (CopyInProgress_)
-        End(TCopyRunEnd::Lost, kLostConnectionText);
+        End(TCopyRunEnd::Lost);
 }
 
 void TCopyRun::OnConnectorGone()
 {
     if (!RunOpen)
         return;
-    if (CopyInProgress_)
-        End(TCopyRunEnd::Lost, kLostConnectionText);
-    else
-        End(TCopyRunEnd::Terminated, kCopyTerminatedText);
+    End(CopyInProgress_ ? TCopyRunEnd::Lost : TCopyRunEnd::Terminated);
 }
 
-void TCopyRun::End(TCopyRunEnd end, std::string_view resultText)
+void TCopyRun::End(TCopyRunEnd end)
 {
     RunOpen = false;
     CopyInProgress_ = false;
     // The song being copied; the run may also have ended at its last answer.
-    const std::size_t unanswered = std::min(static_cast<std::size_t>(std::max(CopyIndex_ - 1, 0)), Outcomes_.size());
-    const std::size_t first = end == TCopyRunEnd::Finished ? Outcomes_.size() : unanswered;
+    const std::size_t unanswered =
+        std::min(static_cast<std::size_t>(std::max(CopyIndex_ - 1, 0)), Entries_.size());
+    const std::size_t first = end == TCopyRunEnd::Finished ? Entries_.size() : unanswered;
     // The connector reports a detach only after the copies it broke have
     // been answered: those that failed because the device stopped answering
     // (and are not settled yet) were the loss.
     if (end == TCopyRunEnd::Lost) {
         for (std::size_t index = Settled; index < first; ++index) {
-            Outcomes_[index] = TCopyOutcome::Lost;
-            TargetPaths_[index] = resultText;
+            if (Entries_[index].Outcome != TCopyOutcome::AlreadyThere)
+                Entries_[index].Outcome = TCopyOutcome::Lost;
         }
     }
     const auto outcome = end == TCopyRunEnd::Lost ? TCopyOutcome::Lost : TCopyOutcome::Terminated;
-    for (std::size_t index = first; index < Outcomes_.size(); ++index) {
-        Outcomes_[index] = outcome;
-        TargetPaths_[index] = resultText;
+    // Songs found already there stay so, whatever ends the run.
+    for (std::size_t index = first; index < Entries_.size(); ++index) {
+        if (Entries_[index].Outcome != TCopyOutcome::AlreadyThere)
+            Entries_[index].Outcome = outcome;
     }
-    Settle(Outcomes_.size());
+    Settle(Entries_.size());
     Host.RunEnded(end);
     // A run started from within RunEnded keeps its queue.
-    if (!RunOpen)
-        ClearLists();
+    if (!RunOpen) {
+        Entries_.clear();
+        Settled = 0;
+    }
 }
 
 } // namespace core

@@ -24,18 +24,36 @@ struct TSong;
 
 namespace core {
 
-// Outcome texts that take the place of a target path in TargetPaths.
+// Outcome texts that the report shows in place of a target path.
 inline constexpr std::string_view kCopyTerminatedText = "Copy Terminated";
 inline constexpr std::string_view kLostConnectionText = "Lost iPad Connection.";
 inline constexpr std::string_view kCopyFailedText = "Copy Failed";
+inline constexpr std::string_view kAlreadyThereText = "Already There";
 
 // What became of one queued song.
 enum class TCopyOutcome {
-    Copied,     // its target file exists
-    Failed,     // answered, but no file came of it ("Copy Failed")
-    Terminated, // stopped, or never requested because the run was stopped
-    Lost,       // the device went away before it was copied
+    Copied,       // its target file exists
+    Failed,       // answered, but no file came of it ("Copy Failed")
+    Terminated,   // stopped, or never requested because the run was stopped
+    Lost,         // the device went away before it was copied
+    AlreadyThere, // a file of its size was there before the run; not asked for
 };
+
+// One song of a run, from the queue to its outcome.
+struct TCopyEntry {
+    std::int32_t SongId = 0;
+    std::string Title;          // as the window shows it
+    std::string Source;         // the file on the device
+    std::string Target;         // the local file: as planned, then as written or found
+    std::uint64_t FileSize = 0; // as the library gives it; 0: unknown
+    TCopyOutcome Outcome = TCopyOutcome::Terminated; // final once settled
+    std::string Reason;         // why it was not copied, in words for the error log; may be empty
+    std::uint64_t Bytes = 0;    // of the local file, once copied or found there
+};
+
+// What a report shows for an entry: its file when it is there, else what
+// became of it.
+std::string_view ResultText(const TCopyEntry &entry);
 
 // How a run ended.
 enum class TCopyRunEnd {
@@ -58,16 +76,16 @@ public:
 
     // The request for queue entry index has gone out; CopyIndex is index + 1.
     virtual void SongRequested(int index) = 0;
-    // The outcome of entry index is settled (the connector answered it, or
-    // the run ended before it was answered or requested); TargetPaths[index]
-    // holds the path or the outcome text by now, FailureReasons[index] the
-    // reason of a failure. Called once per entry and run, in queue order. A
+    // The outcome of entry index is settled (the connector answered it, the
+    // song was already there, or the run ended before it was answered or
+    // requested); Entries()[index] holds it. Called once per entry and run,
+    // in queue order. A
     // copy that failed because the device stopped answering is settled only
     // with the next answer: if the device turns out to be gone, it was Lost.
     virtual void SongAnswered(int index, TCopyOutcome outcome) = 0;
-    // The run has ended: CopyInProgress is clear, TargetPaths holds the
-    // results. The lists are emptied when this returns, so a report reads them
-    // here (and may wait here, in a nested loop, until it is closed).
+    // The run has ended: CopyInProgress is clear, every entry is settled.
+    // The entries are emptied when this returns, so a report reads them here
+    // (and may wait here, in a nested loop, until it is closed).
     virtual void RunEnded(TCopyRunEnd end) = 0;
 };
 
@@ -77,20 +95,9 @@ public:
     TCopyRun(const TCopyRun &) = delete;
     TCopyRun &operator=(const TCopyRun &) = delete;
 
-    // The queue of the current run, parallel lists: per song its device path,
-    // its local path (or, after the end, an outcome text in place of it) and
-    // its title. Valid until the next EmptyQueue or the end of RunEnded.
-    const std::vector<std::string> &SourcePaths() const { return SourcePaths_; }
-    const std::vector<std::string> &TargetPaths() const { return TargetPaths_; }
-    const std::vector<std::string> &SongTitles() const { return SongTitles_; }
-    // Per entry, the size of the song's file as the library gives it; 0:
-    // unknown. Valid like the lists.
-    const std::vector<std::uint64_t> &FileSizes() const { return FileSizes_; }
-    // Per entry, why it was not copied, in words for the error log: empty for
-    // a copied entry, and where nothing is known. Valid like the lists.
-    const std::vector<std::string> &FailureReasons() const { return FailureReasons_; }
-    // Per entry, its outcome once settled (every entry's, in RunEnded).
-    const std::vector<TCopyOutcome> &Outcomes() const { return Outcomes_; }
+    // The entries of the current run, in queue order. Valid until the next
+    // EmptyQueue or the end of RunEnded.
+    const std::vector<TCopyEntry> &Entries() const { return Entries_; }
     // How many entries of the current run were settled with outcome.
     std::size_t Count(TCopyOutcome outcome) const;
     // Requests issued in this run; the song being copied is CopyIndex() - 1.
@@ -101,14 +108,21 @@ public:
     // answers are still to come, so no other run may start.
     bool StopPending() const { return RunOpen && !CopyInProgress_; }
 
-    // Preparing a run; both are ignored while a run is open (in progress or
+    // Preparing a run; all are ignored while a run is open (in progress or
     // with its stop pending).
-    // Empties the lists.
+    // Empties the queue.
     void EmptyQueue();
     // Appends a song: the device path from its location, the target in folder
     // named after title (cleaned, shortened to fit, numbered if such a file
     // exists) with the location's extension.
     void QueueSong(const TSong &song, std::string_view title, std::string_view folder);
+    // Appends a song that goes to target, its folders made when it is asked
+    // for. With skipExisting, a regular file of the song's (known) size at
+    // target, or at one of target's numbered names that no earlier entry has
+    // taken, is the song already copied: the entry is AlreadyThere and never
+    // asked for. Otherwise a file at target moves it to the first free
+    // numbered name.
+    void QueueSong(const TSong &song, std::string_view title, std::string target, bool skipExisting);
 
     // Starts the run: CopyInProgress set, CopyIndex 0, the first request
     // issued. False (nothing happens) for an empty queue or while a run is
@@ -116,9 +130,10 @@ public:
     bool Start();
 
     // Issues the request of entry CopyIndex (renumbering its target if such a
-    // file appeared meanwhile) and raises CopyIndex. An entry whose request
-    // the connector would read as another is answered as failed instead, and
-    // the next one is issued.
+    // file appeared meanwhile) and raises CopyIndex. An entry already there
+    // is settled and passed; one whose request the connector would read as
+    // another, or whose folder cannot be made, is answered as failed instead;
+    // then the next one is issued.
     void CopyOneSong();
 
     // Stop: clears CopyInProgress and sends the terminate request from this
@@ -147,18 +162,17 @@ private:
     // ended the run, the entry being its last. maybeLost: a failure that the
     // loss of the device may explain, settled with the next answer.
     bool TakeAnswer(std::size_t index, TCopyOutcome outcome, std::string reason = {}, bool maybeLost = false);
+    // Why entry cannot be asked for (its target renumbered first if a file
+    // stands there now, its folder made); empty when it can.
+    static std::string RequestProblem(TCopyEntry &entry);
     // Tells the host the outcomes of the entries before end not told yet.
     void Settle(std::size_t end);
-    void End(TCopyRunEnd end, std::string_view resultText);
-    void ClearLists();
+    void End(TCopyRunEnd end);
+    // Whether an earlier entry of the queue goes to, or was found at, path.
+    bool TakenByTheQueue(const std::string &path) const;
 
     TCopyRunHost &Host;
-    std::vector<std::string> SourcePaths_;
-    std::vector<std::string> TargetPaths_;
-    std::vector<std::string> SongTitles_;
-    std::vector<std::uint64_t> FileSizes_;
-    std::vector<std::string> FailureReasons_;
-    std::vector<TCopyOutcome> Outcomes_;
+    std::vector<TCopyEntry> Entries_;
     // Entries whose outcome the host has been told: every one before this.
     std::size_t Settled = 0;
     std::int32_t CopyIndex_ = 0;
@@ -166,6 +180,8 @@ private:
     // Started and not ended yet; a Stop clears CopyInProgress but the run
     // goes on until the connector confirms it.
     bool RunOpen = false;
+    // Requests sent to the connector in this run.
+    int RequestsIssued = 0;
     // A terminate was sent during this run.
     bool TerminateSent = false;
     // This run's first request was stopped by a terminate left over from an

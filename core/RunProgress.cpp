@@ -33,6 +33,7 @@ void TRunProgress::Start(std::span<const std::uint64_t> fileSizes, Clock::time_p
     Done.assign(Weights.size(), 0);
     Answered.assign(Weights.size(), false);
     DoneWeight = 0;
+    FoundWeight = 0;
     EverySizeKnown = knownSongs == fileSizes.size() && knownSongs > 0;
     SettledSongs = 0;
     Current = -1;
@@ -60,7 +61,7 @@ void TRunProgress::SongWritten(std::uint64_t bytes)
         Raise(static_cast<std::size_t>(Current), bytes);
 }
 
-void TRunProgress::SongSettled(int index)
+void TRunProgress::SongSettled(int index, bool foundThere)
 {
     if (index < 0 || index >= Count())
         return;
@@ -69,7 +70,10 @@ void TRunProgress::SongSettled(int index)
         Answered[at] = true;
         ++SettledSongs;
     }
+    const std::uint64_t before = DoneWeight;
     Raise(at, Weights[at]);
+    if (foundThere)
+        FoundWeight += DoneWeight - before;
 }
 
 double TRunProgress::Share() const
@@ -85,9 +89,11 @@ std::optional<std::uint64_t> TRunProgress::TotalBytes() const
 std::optional<std::chrono::seconds> TRunProgress::TimeLeft(Clock::time_point now) const
 {
     const std::chrono::duration<double> elapsed = now - Started;
-    if (elapsed < kShortestEstimate || DoneWeight == 0)
+    // Songs found already there took no time: they say nothing of the rate.
+    const std::uint64_t copied = DoneWeight - FoundWeight;
+    if (elapsed < kShortestEstimate || copied == 0)
         return std::nullopt;
-    const double rate = static_cast<double>(DoneWeight) / elapsed.count();
+    const double rate = static_cast<double>(copied) / elapsed.count();
     const double left = static_cast<double>(TotalWeight - DoneWeight) / rate;
     return std::chrono::seconds(static_cast<std::int64_t>(std::ceil(left)));
 }

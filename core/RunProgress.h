@@ -30,8 +30,9 @@ public:
     void SongRequested(int index);
     // So many bytes of the song being copied are written (as measured on disk).
     void SongWritten(std::uint64_t bytes);
-    // The song at index is answered (copied, failed, stopped or lost).
-    void SongSettled(int index);
+    // The song at index is answered (copied, failed, stopped or lost), or
+    // was foundThere already: it counts whole, but not in the rate.
+    void SongSettled(int index, bool foundThere = false);
 
     int Count() const { return static_cast<int>(Weights.size()); }
     // Songs answered so far.
@@ -54,6 +55,7 @@ private:
     std::vector<bool> Answered;
     std::uint64_t TotalWeight = 0;
     std::uint64_t DoneWeight = 0;
+    std::uint64_t FoundWeight = 0; // of songs found already there
     bool EverySizeKnown = false;
     int SettledSongs = 0;
     int Current = -1;

@@ -199,7 +199,7 @@ TEST_F(CopyOutTest, MarkedSongsLandInFilesNamedAfterTheirTitlesAndTheReportLists
     }
     EXPECT_FALSE(fs::exists(out("Unmarked.mp3")));
     // Emptied once the report has closed.
-    EXPECT_TRUE(form->CopyRun.TargetPaths().empty());
+    EXPECT_TRUE(form->CopyRun().Entries().empty());
     // The report's help button opens the help page.
     form->FormReport->CVKButtonSmall3->click();
     EXPECT_EQ(DialogHooks::openedUrls().size(), 1);
@@ -436,7 +436,7 @@ TEST_F(CopyOutTest, StopDuringTheFirstSongReportsEverySongTerminated)
     form->CopyoutSongClick();
     EXPECT_EQ(form->ProgressBarItunes->Position(), 0);
     EXPECT_EQ(DialogHooks::shownMessages().size(), 1); // the save dialog, once
-    EXPECT_EQ(form->CopyRun.SourcePaths().size(), 2u);
+    EXPECT_EQ(form->CopyRun().Entries().size(), 2u);
 
     DialogHooks::setNextAnswer(QMessageBox::Yes);
     form->ButtonCopyClick(); // it reads "Stop"
@@ -502,7 +502,7 @@ TEST_F(CopyOutTest, CopyRightAfterStopWaitsForTheStopToBeConfirmed)
     QTest::mouseClick(form->ButtonCopy, Qt::LeftButton); // it reads "Stop"
     // The Stop is taken in between two slow reads and confirmed right after;
     // on a machine loaded enough, the confirmation may come within the click.
-    if (!form->CopyRun.StopPending())
+    if (!form->CopyRun().StopPending())
         GTEST_SKIP() << "the connector confirmed the Stop within the click";
 
     // Copy at once, by the button and by the menu: nothing starts.

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -32,19 +33,42 @@ protected:
     }
     void TearDown() override { DialogHooks::disarm(); }
 
-    void show(const std::vector<std::string> &shownTitles, const std::vector<std::string> &shownPaths)
+    // A run's entries: a path is a song copied there, any other text the
+    // outcome that shows it; the run's folder is that of the first path.
+    void show(const std::vector<std::string> &titles, const std::vector<std::string> &results)
     {
-        titles = shownTitles;
-        paths = shownPaths;
-        report->SetTitles(titles);
-        report->SetPaths(paths);
+        entries.clear();
+        std::string folder;
+        for (std::size_t i = 0; i < titles.size(); ++i) {
+            core::TCopyEntry entry;
+            entry.Title = titles[i];
+            entry.Outcome = outcomeShownAs(results[i]);
+            if (entry.Outcome == core::TCopyOutcome::Copied) {
+                entry.Target = results[i];
+                if (folder.empty())
+                    folder = std::filesystem::path(results[i]).parent_path().string();
+            }
+            entries.push_back(entry);
+        }
+        report->SetRun(entries, folder);
         report->ShowModeless();
+    }
+
+    static core::TCopyOutcome outcomeShownAs(const std::string &result)
+    {
+        for (const auto outcome : {core::TCopyOutcome::Failed, core::TCopyOutcome::Terminated,
+                                   core::TCopyOutcome::Lost, core::TCopyOutcome::AlreadyThere}) {
+            core::TCopyEntry entry;
+            entry.Outcome = outcome;
+            if (core::ResultText(entry) == result)
+                return outcome;
+        }
+        return core::TCopyOutcome::Copied;
     }
 
     QWidget main;
     TFormReport *report = nullptr; // a child of main
-    std::vector<std::string> titles;
-    std::vector<std::string> paths;
+    std::vector<core::TCopyEntry> entries;
 };
 
 TEST_F(FrmReportTest, ListsEverySongWithItsPathOrOutcomeCentredOverTheMainWindow)
@@ -63,8 +87,8 @@ TEST_F(FrmReportTest, ListsEverySongWithItsPathOrOutcomeCentredOverTheMainWindow
     EXPECT_EQ(grid.ColWidth(0) + grid.ColWidth(1), grid.viewport()->width());
     EXPECT_EQ(report->size(), QSize(431, 277));
     EXPECT_EQ(report->geometry().center(), main.geometry().center());
-    // The lists are the main window's: read, never changed.
-    EXPECT_EQ(paths[2], "Copy Terminated");
+    // The entries are the run's: read, never changed.
+    EXPECT_EQ(entries[2].Outcome, core::TCopyOutcome::Terminated);
 }
 
 // The scroll bar appears only once the grid is laid out on screen; the path
@@ -100,6 +124,32 @@ TEST_F(FrmReportTest, OpenDirectoryOpensTheFolderOfTheFirstCopiedSongAndCloses)
     report->SelectAllAlbum->trigger();
     emit report->Reporter->DblClick();
     EXPECT_EQ(DialogHooks::openedUrls().back(), QUrl::fromLocalFile("/"));
+}
+
+// Copies in folders of their own, or songs found there from an earlier run:
+// the folder to open is the one the run copied into.
+TEST_F(FrmReportTest, OpenDirectoryOpensTheRunsFolderWhereverItsSongsLie)
+{
+    entries.assign(2, {});
+    entries[0].Title = "Intro";
+    entries[0].Outcome = core::TCopyOutcome::Copied;
+    entries[0].Target = "/music/new/Band/Album/01 Intro.mp3";
+    entries[1].Title = "Outro";
+    entries[1].Outcome = core::TCopyOutcome::AlreadyThere;
+    entries[1].Target = "/music/new/Band/Album/09 Outro.mp3";
+    report->SetRun(entries, "/music/new");
+    report->ShowModeless();
+    EXPECT_EQ(report->Reporter->Cell(1, 1), "/music/new/Band/Album/01 Intro.mp3");
+    EXPECT_EQ(report->Reporter->Cell(1, 2), "Already There");
+    QTest::mouseClick(report->OpenDir, Qt::LeftButton);
+    EXPECT_EQ(DialogHooks::openedUrls(), QList<QUrl>{QUrl::fromLocalFile("/music/new")});
+
+    entries.erase(entries.begin());
+    report->SetRun(entries, "/music/again");
+    report->ShowModeless();
+    ASSERT_TRUE(report->OpenDir->isEnabled());
+    QTest::mouseClick(report->OpenDir, Qt::LeftButton);
+    EXPECT_EQ(DialogHooks::openedUrls().back(), QUrl::fromLocalFile("/music/again"));
 }
 
 // With no program set to open folders, the click must still say something:

@@ -199,7 +199,7 @@ TEST_P(WhileCopyDialog, ARefillCopiesNothing)
     });
     DialogHooks::setNextFileName(QString::fromStdString((folder / "song.mp3").string()));
     window->CopyoutSongClick();
-    EXPECT_TRUE(window->CopyRun.SourcePaths().empty());
+    EXPECT_TRUE(window->CopyRun().Entries().empty());
     EXPECT_FALSE(window->CopyInProgress());
 }
 

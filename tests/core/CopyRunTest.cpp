@@ -44,9 +44,14 @@ public:
     void RunEnded(TCopyRunEnd end) override
     {
         ends.push_back(end);
-        reportTitles = run->SongTitles();
-        reportPaths = run->TargetPaths();
-        reportReasons = run->FailureReasons();
+        reportTitles.clear();
+        reportPaths.clear();
+        reportReasons.clear();
+        for (const core::TCopyEntry &entry : run->Entries()) {
+            reportTitles.push_back(entry.Title);
+            reportPaths.emplace_back(core::ResultText(entry));
+            reportReasons.push_back(entry.Reason);
+        }
     }
 
     const core::TCopyRun *run = nullptr;
@@ -145,17 +150,31 @@ protected:
         ASSERT_TRUE(pumpUntil([this] { return libraryLoaded; }));
     }
 
+    static TSong record(const Song &song, std::int32_t id)
+    {
+        TSong record;
+        record.Title = platform::localToUtf16(song.title);
+        record.Location = platform::localToUtf16(song.location);
+        record.SongId = id;
+        record.Details.FileSize = static_cast<std::uint32_t>(song.bytes.size());
+        return record;
+    }
+
     void queue(const std::vector<Song> &songs)
     {
         run.EmptyQueue();
         std::int32_t id = 100;
-        for (const auto &song : songs) {
-            TSong record;
-            record.Title = platform::localToUtf16(song.title);
-            record.Location = platform::localToUtf16(song.location);
-            record.SongId = ++id;
-            run.QueueSong(record, song.title, outFolder.string());
-        }
+        for (const auto &song : songs)
+            run.QueueSong(record(song, ++id), song.title, outFolder.string());
+    }
+
+    // Each song to "<subfolder>/<title>.mp3", skipping songs already there.
+    void queueSkipping(const std::vector<Song> &songs, const std::string &subfolder = "Band/Album")
+    {
+        run.EmptyQueue();
+        std::int32_t id = 100;
+        for (const auto &song : songs)
+            run.QueueSong(record(song, ++id), song.title, out(subfolder + "/" + song.title + ".mp3"), true);
     }
 
     void runToTheEnd()
@@ -227,7 +246,7 @@ TEST_F(CopyRunTest, RunCopiesEverySongIntoAFileNamedAfterItsTitle)
     EXPECT_EQ(host.answered[7], std::pair(7, TCopyOutcome::Failed));
     EXPECT_EQ(host.answered[8], std::pair(8, TCopyOutcome::Copied));
     // Emptied once the report has been read; CopyIndex stays.
-    EXPECT_TRUE(run.SourcePaths().empty() && run.TargetPaths().empty() && run.SongTitles().empty());
+    EXPECT_TRUE(run.Entries().empty());
     EXPECT_FALSE(run.CopyInProgress());
     EXPECT_EQ(run.CopyIndex(), 9);
 }
@@ -375,4 +394,93 @@ TEST_F(CopyRunTest, LocationHoldingTheChannelsMarkersIsNotAskedForAndTheRunGoesO
     EXPECT_FALSE(run.CopyInProgress());
 }
 
+// A song whose file is there with its size, from an earlier run, is not
+// asked for again; a file of another size under its name is another song's.
+TEST_F(CopyRunTest, SecondRunFindsEverySongAlreadyThereAndAsksForNone)
+{
+    const std::vector<Song> songs = {{"Intro", song(1) + ".mp3", testsupport::patternBytes(3000, 1)},
+                                     {"Intro", song(2) + ".mp3", testsupport::patternBytes(2000, 2)},
+                                     {"Intro", song(3) + ".mp3", testsupport::patternBytes(3000, 3)},
+                                     {"Song", song(4) + ".mp3", testsupport::patternBytes(1000, 4)}};
+    attach(songs);
+    queueSkipping(songs);
+    runToTheEnd();
+    const std::vector<std::string> firstPaths = {out("Band/Album/Intro.mp3"), out("Band/Album/Intro(1).mp3"),
+                                                 out("Band/Album/Intro(2).mp3"), out("Band/Album/Song.mp3")};
+    EXPECT_EQ(host.reportPaths, firstPaths);
+    for (std::size_t i = 0; i < songs.size(); ++i) {
+        EXPECT_TRUE(testsupport::fileHolds(firstPaths[i], songs[i].bytes));
+    }
+
+    // Another song of that name and a size of its own.
+    std::vector<Song> again = songs;
+    again.push_back({"Song", song(5) + ".mp3", testsupport::patternBytes(1500, 5)});
+    ASSERT_TRUE(writer.writeFile(kSerial, core::DevicePath(again.back().location), again.back().bytes));
+    host.ends.clear();
+    host.requested.clear();
+    host.answered.clear();
+    queueSkipping(again);
+    runToTheEnd();
+    const std::string there(core::kAlreadyThereText);
+    EXPECT_EQ(host.ends, std::vector{TCopyRunEnd::Finished});
+    EXPECT_EQ(host.reportPaths, (std::vector<std::string>{there, there, there, there, out("Band/Album/Song(1).mp3")}));
+    EXPECT_EQ(host.requested, std::vector{4});
+    EXPECT_EQ(host.answered, (std::vector<std::pair<int, TCopyOutcome>>{{0, TCopyOutcome::AlreadyThere},
+                                                                         {1, TCopyOutcome::AlreadyThere},
+                                                                         {2, TCopyOutcome::AlreadyThere},
+                                                                         {3, TCopyOutcome::AlreadyThere},
+                                                                         {4, TCopyOutcome::Copied}}));
+    EXPECT_TRUE(testsupport::fileHolds(out("Band/Album/Song(1).mp3"), again.back().bytes));
+    EXPECT_EQ(testsupport::fileNamesIn(outFolder / "Band/Album"),
+              (std::vector<std::string>{"Intro(1).mp3", "Intro(2).mp3", "Intro.mp3", "Song(1).mp3", "Song.mp3"}));
+}
+
+// An unplug cuts a run short; the same run again copies only what is missing.
+TEST_F(CopyRunTest, RunCutShortByAnUnplugIsResumedByRunningItAgain)
+{
+    std::vector<Song> songs;
+    for (int n = 1; n <= 4; ++n)
+        songs.push_back({"Song " + std::to_string(n), song(n) + ".mp3", testsupport::patternBytes(3 << 20, n)});
+    attach(songs, 100);
+    queueSkipping(songs, "A");
+    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(pumpUntil([&] { return testsupport::beingWritten(out("A/Song 3.mp3")); }));
+    ASSERT_TRUE(writer.unplug(kSerial));
+    ASSERT_TRUE(pumpUntil([this] { return !host.ends.empty(); }));
+    settle();
+    ASSERT_EQ(host.ends, std::vector{TCopyRunEnd::Lost});
+
+    libraryLoaded = false;
+    attach(songs);
+    host.ends.clear();
+    host.requested.clear();
+    queueSkipping(songs, "A");
+    runToTheEnd();
+    const std::string there(core::kAlreadyThereText);
+    EXPECT_EQ(host.ends, std::vector{TCopyRunEnd::Finished});
+    EXPECT_EQ(host.reportPaths, (std::vector<std::string>{there, there, out("A/Song 3.mp3"), out("A/Song 4.mp3")}));
+    EXPECT_EQ(host.requested, (std::vector{2, 3}));
+    for (int n = 0; n < 4; ++n) {
+        EXPECT_TRUE(testsupport::fileHolds(out("A/Song " + std::to_string(n + 1) + ".mp3"), songs[n].bytes));
+    }
+    EXPECT_EQ(testsupport::fileNamesIn(outFolder / "A").size(), 4u);
+}
+
+// A folder that cannot be made fails its songs, not the run.
+TEST_F(CopyRunTest, SongWhoseFolderCannotBeMadeFailsAndTheRunGoesOn)
+{
+    const std::vector<Song> songs = {{"One", song(1) + ".mp3", testsupport::patternBytes(1000, 1)},
+                                     {"Two", song(2) + ".mp3", testsupport::patternBytes(1000, 2)}};
+    std::ofstream(out("Blocked")) << "a file where a folder should go";
+    attach(songs);
+    run.EmptyQueue();
+    run.QueueSong(record(songs[0], 1), "One", out("Blocked/One.mp3"), false);
+    run.QueueSong(record(songs[1], 2), "Two", out("Free/Two.mp3"), false);
+    runToTheEnd();
+    EXPECT_EQ(host.reportPaths, (std::vector<std::string>{std::string(core::kCopyFailedText), out("Free/Two.mp3")}));
+    EXPECT_TRUE(host.reportReasons[0].starts_with("cannot make the folder " + out("Blocked")));
+    EXPECT_TRUE(testsupport::fileHolds(out("Free/Two.mp3"), songs[1].bytes));
+}
+
 } // namespace
+

@@ -130,6 +130,22 @@ TEST(RunProgressTimeLeft, IsEstimatedFromTheRateSinceTheStartOnceItSaysSomething
     EXPECT_EQ(progress.TimeLeft(start + 64s), 4s);
 }
 
+// Songs found already there fill the bar at once but took no time: a run
+// resumed after most of it was done must not promise the rest in seconds.
+TEST(RunProgressTimeLeft, SongsFoundAlreadyThereDoNotSpeedTheRateUp)
+{
+    const TRunProgress::Clock::time_point start{};
+    TRunProgress progress;
+    progress.Start(std::vector<std::uint64_t>{9000, 1000, 1000}, start);
+    progress.SongSettled(0, true);
+    EXPECT_EQ(progress.Settled(), 1);
+    EXPECT_DOUBLE_EQ(progress.Share(), 9000.0 / 11000.0);
+    EXPECT_EQ(progress.TimeLeft(start + 4s), std::nullopt); // nothing copied yet
+    progress.SongRequested(1);
+    progress.SongWritten(500);
+    EXPECT_EQ(progress.TimeLeft(start + 4s), 12s); // 125 bytes a second, 1500 to go
+}
+
 TEST(RunProgressTimeLeft, ReadsAsAClock)
 {
     const struct {

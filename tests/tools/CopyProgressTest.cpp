@@ -49,7 +49,7 @@ TEST(CopyProgress, ATitleFromTheDeviceIsShownNotObeyed)
         // Clears the screen and sets the window title, in a terminal that obeys.
         const std::string title = "Song\x1b[2J\x1b]0;owned\x07\n";
         progress.SongRequested(0, 1, title, "/nonexistent/Song.mp3");
-        progress.SongAnswered(0, title, core::TCopyOutcome::Failed, "Copy Failed");
+        progress.SongAnswered(0, 1, title, core::TCopyOutcome::Failed, "Copy Failed");
         const std::string shown = Written(stream);
         std::fclose(stream);
 

@@ -103,17 +103,11 @@ int TCopyCommand::Exec()
     }
     // The endpoint must exist before the connector starts: the connector
     // looks the main window up once, at its start.
-    if (!Link.open(channel::kMainWindowClass, channel::kMainWindowTitle,
-                   [this](std::uint32_t message, std::uintptr_t, std::intptr_t lParam) -> std::intptr_t {
-                       if (message == channel::kCopyDataMessage)
-                           dispatchConnectorMessage(*this, lParam);
-                       return 0;
-                   })) {
+    if (!Session.Open(ProgramDir, platform::ChildStreams::Discard)) {
         Say("cannot open the channel to the connector");
         return csNoIPad;
     }
-    Link.ConnectorStreams = platform::ChildStreams::Discard;
-    Link.FindConnector(ProgramDir);
+    Session.FindConnector();
     WaitTimer.start(std::chrono::seconds(Options.waitSeconds));
     // Said only when the iPad does not answer at once.
     QTimer::singleShot(kPatienceBeforeWaitNotice, this, [this] {
@@ -303,66 +297,50 @@ void TCopyCommand::StartCopy(const std::vector<std::int32_t> &chosen)
     CopyRun.Start();
 }
 
-platform::WindowHandle TCopyCommand::FindConnector()
+void TCopyCommand::MessageFailed(const std::exception &error)
 {
-    return Link.FindConnector(ProgramDir);
-}
-
-platform::WindowHandle TCopyCommand::OwnWindow() const
-{
-    return Link.window();
-}
-
-void TCopyCommand::CopyServed(const std::optional<channel::CopyAnswer> &answer)
-{
-    CopyRun.OnCopyServed(LibraryLoaded, answer);
-}
-
-void TCopyCommand::CopyTerminated()
-{
-    CopyRun.OnCopyTerminated();
-}
-
-void TCopyCommand::DeviceDetached()
-{
-    CopyRun.OnDeviceDetached();
+    Say(std::string("a message from the connector could not be handled: ") + error.what());
 }
 
 void TCopyCommand::SongRequested(int index)
 {
-    const auto entry = static_cast<std::size_t>(index);
-    Progress.SongRequested(index, static_cast<int>(CopyRun.SourcePaths().size()), CopyRun.SongTitles()[entry],
-                           CopyRun.TargetPaths()[entry]);
+    const std::vector<core::TCopyEntry> &entries = CopyRun.Entries();
+    const core::TCopyEntry &entry = entries[static_cast<std::size_t>(index)];
+    Progress.SongRequested(index, static_cast<int>(entries.size()), entry.Title, entry.Target);
 }
 
 void TCopyCommand::SongAnswered(int index, core::TCopyOutcome outcome)
 {
-    const auto entry = static_cast<std::size_t>(index);
-    Progress.SongAnswered(index, CopyRun.SongTitles()[entry], outcome, CopyRun.TargetPaths()[entry]);
+    const std::vector<core::TCopyEntry> &entries = CopyRun.Entries();
+    const core::TCopyEntry &entry = entries[static_cast<std::size_t>(index)];
+    Progress.SongAnswered(index, static_cast<int>(entries.size()), entry.Title, outcome,
+                          std::string(core::ResultText(entry)));
 }
 
 void TCopyCommand::RunEnded(core::TCopyRunEnd end)
 {
     Progress.Clear();
-    const std::vector<std::string> &titles = CopyRun.SongTitles();
-    const std::vector<std::string> &results = CopyRun.TargetPaths();
+    const std::vector<core::TCopyEntry> &entries = CopyRun.Entries();
     std::string report;
-    for (std::size_t i = 0; i < titles.size(); ++i)
-        report += EscapeField(titles[i]) + '\t' + EscapeField(results[i]) + '\n';
+    for (const core::TCopyEntry &entry : entries)
+        report += EscapeField(entry.Title) + '\t' + EscapeField(core::ResultText(entry)) + '\n';
     std::cout << report;
     const bool reported = ReportWritten();
 
     // Why each failure failed, where the connector said.
-    for (std::size_t i = 0; i < titles.size(); ++i)
-        if (CopyRun.Outcomes()[i] == core::TCopyOutcome::Failed && !CopyRun.FailureReasons()[i].empty())
-            Say(EscapeField(titles[i]) + ": " + EscapeField(CopyRun.FailureReasons()[i]));
+    for (const core::TCopyEntry &entry : entries)
+        if (entry.Outcome == core::TCopyOutcome::Failed && !entry.Reason.empty())
+            Say(EscapeField(entry.Title) + ": " + EscapeField(entry.Reason));
     const std::size_t copied = CopyRun.Count(core::TCopyOutcome::Copied);
     const std::size_t failed = CopyRun.Count(core::TCopyOutcome::Failed);
+    const std::size_t there = CopyRun.Count(core::TCopyOutcome::AlreadyThere);
     const char *how = end == core::TCopyRunEnd::Finished     ? "Copy Finished"
                       : end == core::TCopyRunEnd::Terminated ? "Copy Terminated"
                                                              : "Lost iPad Connection";
-    std::cerr << how << ": " << copied << " of " << titles.size() << (titles.size() == 1 ? " song" : " songs")
-              << " copied" << (failed > 0 ? ", " + std::to_string(failed) + " failed." : std::string(".")) << std::endl;
-    Finish(reported && copied == titles.size() && end == core::TCopyRunEnd::Finished ? csAllCopied
-                                                                                     : csNotAllCopied);
+    std::cerr << how << ": " << copied << " of " << entries.size() << (entries.size() == 1 ? " song" : " songs")
+              << " copied" << (there > 0 ? ", " + std::to_string(there) + " already there" : std::string())
+              << (failed > 0 ? ", " + std::to_string(failed) + " failed." : std::string(".")) << std::endl;
+    // A song already there is as good as copied.
+    Finish(reported && copied + there == entries.size() && end == core::TCopyRunEnd::Finished ? csAllCopied
+                                                                                               : csNotAllCopied);
 }

@@ -10,9 +10,7 @@
 
 #include "CopyOptions.h"
 #include "CopyProgress.h"
-#include "core/ChannelReceiver.h"
-#include "core/ConnectorLink.h"
-#include "core/CopyRun.h"
+#include "core/CopySession.h"
 #include "library/iPadcomponent.h"
 
 class QSocketNotifier;
@@ -31,7 +29,7 @@ enum TCopyStatus : int {
 // chooses the songs and lists them or copies them with the window's copy run,
 // then reports on stdout. Progress and messages go to stderr.
 // Threading: create and run on the thread of the QCoreApplication.
-class TCopyCommand : public QObject, private ChannelReceiver, private core::TCopyRunHost {
+class TCopyCommand : public QObject, private core::TCopySessionHost {
 public:
     TCopyCommand(TCopyOptions options, std::string programDir);
     ~TCopyCommand() override;
@@ -40,17 +38,13 @@ public:
     int Exec();
 
 private:
-    // ChannelReceiver: the connector's codes.
+    // TCopySessionHost: the connector's codes and the run's news.
     void DeviceConnected() override;
     void DatabaseCopied(bool compressed) override;
-    void CopyServed(const std::optional<channel::CopyAnswer> &answer) override;
     void LibraryUnavailable(const channel::LibraryUnavailable &notice) override;
-    void CopyTerminated() override;
-    void DeviceDetached() override;
-
-    // TCopyRunHost.
-    platform::WindowHandle FindConnector() override;
-    platform::WindowHandle OwnWindow() const override;
+    void DeviceDetached() override {}
+    bool LibraryIsLoaded() const override { return LibraryLoaded; }
+    void MessageFailed(const std::exception &error) override;
     void SongRequested(int index) override;
     void SongAnswered(int index, core::TCopyOutcome outcome) override;
     void RunEnded(core::TCopyRunEnd end) override;
@@ -68,8 +62,9 @@ private:
 
     TCopyOptions Options;
     std::string ProgramDir;
-    ConnectorLink Link;
-    core::TCopyRun CopyRun{*this};
+    core::TCopySession Session{*this};
+    ConnectorLink &Link = Session.Link();
+    core::TCopyRun &CopyRun = Session.Run();
     std::unique_ptr<TiPad> iPad;
     TCopyProgress Progress;
     QTimer WaitTimer;

@@ -95,9 +95,11 @@ void TCopyProgress::Tick()
         Draw(Line(Index, Title, Rate()));
 }
 
-void TCopyProgress::SongAnswered(int index, const std::string &title, core::TCopyOutcome outcome,
+void TCopyProgress::SongAnswered(int index, int count, const std::string &title, core::TCopyOutcome outcome,
                                  const std::string &result)
 {
+    // Songs already there are answered before any is asked for.
+    Count = count;
     // A copy that the loss of the device broke is answered twice; one line is enough.
     if (OnTerminal || index <= LastAnswered)
         return;

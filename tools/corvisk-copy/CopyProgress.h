@@ -21,7 +21,8 @@ public:
 
     void SongRequested(int index, int count, const std::string &title, const std::string &targetPath);
     // result: the target path of a copied song, else the outcome text.
-    void SongAnswered(int index, const std::string &title, core::TCopyOutcome outcome, const std::string &result);
+    void SongAnswered(int index, int count, const std::string &title, core::TCopyOutcome outcome,
+                      const std::string &result);
     // Redraws the terminal line with the current rate; nothing elsewhere.
     void Tick();
     // Clears the terminal line, so that what follows starts on a clean line.
