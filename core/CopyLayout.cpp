@@ -1,0 +1,123 @@
+#include "CopyLayout.h"
+
+#include "CopyNaming.h"
+#include "platform/LocalText.h"
+
+#include <algorithm>
+
+namespace core {
+
+namespace {
+
+constexpr std::string_view kUnknownArtist = "Unknown Artist";
+constexpr std::string_view kVariousArtists = "Various Artists";
+constexpr std::string_view kUnknownAlbum = "Unknown Album";
+constexpr std::string_view kUnknownTitle = "Unknown Title";
+
+bool IsControl(char c)
+{
+    // Bytes below 0x80 never occur inside a multi-byte UTF-8 character, so
+    // removing these bytes removes exactly those characters.
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+}
+
+// Windows drops trailing blanks and dots from a name, so a name ending in
+// them cannot be opened there; a leading dot hides the file on Linux.
+std::string_view TrimBlanksAndDots(std::string_view text)
+{
+    const std::size_t first = text.find_first_not_of(" .");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" .") - first + 1);
+}
+
+std::string_view TrimEnd(std::string_view text)
+{
+    const std::size_t last = text.find_last_not_of(" .");
+    return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
+}
+
+std::string ArtistFolder(const TSong &song)
+{
+    if (song.Details.Compilation)
+        return std::string(kVariousArtists);
+    for (const std::u16string *artist : {&song.AlbumArtist, &song.Artist}) {
+        std::string name = CleanPathComponent(platform::utf16ToLocal(*artist));
+        if (!name.empty())
+            return name;
+    }
+    return std::string(kUnknownArtist);
+}
+
+std::string AlbumFolder(const TSong &song)
+{
+    std::string name = CleanPathComponent(platform::utf16ToLocal(song.Album));
+    return name.empty() ? std::string(kUnknownAlbum) : name;
+}
+
+// "07", "123"; "2-07" on an album of several discs; empty without a track number.
+std::string TrackPrefix(const TrackDetails &details)
+{
+    if (details.TrackNumber == 0)
+        return {};
+    std::string number = std::to_string(details.TrackNumber);
+    if (number.size() < 2)
+        number.insert(0, "0");
+    const bool severalDiscs = details.DiscCount > 1 || details.DiscNumber > 1;
+    if (severalDiscs && details.DiscNumber > 0)
+        return std::to_string(details.DiscNumber) + "-" + number;
+    return number;
+}
+
+// The extension of a device location is whatever followed its last dot, so
+// it gets the rule of every other component.
+std::string CleanExtension(std::string_view extension)
+{
+    if (extension.empty())
+        return {};
+    const std::string body = CleanPathComponent(extension.substr(1));
+    return body.empty() ? std::string() : "." + body;
+}
+
+std::string SongFileName(const TrackDetails &details, std::string_view title, std::string_view extension)
+{
+    std::string base = TrackPrefix(details);
+    const std::string cleanTitle = CleanPathComponent(title);
+    if (!cleanTitle.empty())
+        base += (base.empty() ? "" : " ") + cleanTitle;
+    else if (base.empty())
+        base = kUnknownTitle;
+    const std::string ending = CleanExtension(extension);
+    const std::size_t room = kMaxFileNameBytes - std::min(ending.size(), kMaxFileNameBytes);
+    const std::string_view kept = TrimEnd(platform::cutAtCharacterBoundary(base, room));
+    // Without room for any of the base the name would start with the
+    // extension's dot; cleaning it whole drops that dot and cuts it to size.
+    if (kept.empty())
+        return CleanPathComponent(ending);
+    return std::string(kept) + ending;
+}
+
+} // namespace
+
+std::string CleanPathComponent(std::string_view text)
+{
+    std::string name = CleanFileName(text);
+    std::erase_if(name, IsControl);
+    const std::string_view trimmed = TrimBlanksAndDots(name);
+    return std::string(TrimBlanksAndDots(platform::cutAtCharacterBoundary(trimmed, kMaxFileNameBytes)));
+}
+
+std::string SongRelativePath(const TSong &song, std::string_view title, TCopyLayout layout)
+{
+    const std::string extension = SongExtension(platform::utf16ToLocal(song.Location));
+    switch (layout) {
+    case TCopyLayout::ArtistAlbum:
+        return ArtistFolder(song) + "/" + AlbumFolder(song) + "/" + SongFileName(song.Details, title, extension);
+    case TCopyLayout::Title:
+        break;
+    }
+    return FitFileName(CleanFileName(title), extension);
+}
+
+} // namespace core

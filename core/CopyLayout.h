@@ -1,0 +1,37 @@
+#pragma once
+
+// Where a copy run puts each song, relative to the folder the user chose, for
+// each copy layout. Texts are 8-bit (the locale's UTF-8). Pure functions; any
+// thread.
+
+#include "CopySettings.h"
+#include "library/iPadcomponent.h"
+
+#include <string>
+#include <string_view>
+
+namespace core {
+
+// One path component that FAT, exFAT and NTFS accept as well as Linux:
+// CleanFileName's text without control characters (U+0000..U+001F, U+007F)
+// and without leading or trailing blanks and dots, cut to kMaxFileNameBytes
+// at a character boundary (and trimmed again after the cut). May be empty.
+std::string CleanPathComponent(std::string_view text);
+
+// The copy of song relative to the destination folder, components separated
+// by "/", ending in the extension of the song's location. title is the
+// song's title as the grid shows it.
+//  Title:       "<title>.ext", exactly as TargetPath names it.
+//  ArtistAlbum: "<artist>/<album>/<NN title>.ext". The artist is the album
+//               artist, else the artist, else "Unknown Artist"; compilations
+//               go under "Various Artists". The album is "Unknown Album"
+//               without one. NN is the track number, at least two digits,
+//               and "D-NN" on an album of several discs; it is left out
+//               without a track number. A title that cleans to nothing
+//               leaves "NN.ext", or "Unknown Title.ext" without a number.
+//               Every component is cleaned by CleanPathComponent (the
+//               extension too); a long file name loses the end of its title
+//               and keeps its extension.
+std::string SongRelativePath(const TSong &song, std::string_view title, TCopyLayout layout);
+
+} // namespace core
