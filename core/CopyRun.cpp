@@ -6,6 +6,7 @@
 #include <optional>
 #include <system_error>
 
+#include "CopyLayout.h"
 #include "CopyNaming.h"
 #include "TMessageThread.h"
 #include "channel/Channel.h"
@@ -65,10 +66,14 @@ std::size_t TCopyRun::Count(TCopyOutcome outcome) const
                       [outcome](const TCopyEntry &entry) { return entry.Outcome == outcome; }));
 }
 
-void TCopyRun::QueueSong(const TSong &song, std::string_view title, std::string_view folder)
+void TCopyRun::QueueSong(const TSong &song, std::string_view title, std::string_view folder,
+                         const TCopySettings &settings)
 {
-    const std::string location = platform::utf16ToLocal(song.Location);
-    QueueSong(song, title, TargetPath(folder, title, SongExtension(location)), false);
+    std::string target(folder);
+    if (!target.ends_with('/'))
+        target += '/';
+    target += SongRelativePath(song, title, settings.Layout);
+    QueueSong(song, title, std::move(target), settings.SkipExisting);
 }
 
 bool TCopyRun::TakenByTheQueue(const std::string &path) const

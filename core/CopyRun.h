@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "CopySettings.h"
 #include "channel/Channel.h"
 #include "platform/WindowMessages.h"
 
@@ -113,9 +114,11 @@ public:
     // Empties the queue.
     void EmptyQueue();
     // Appends a song: the device path from its location, the target in folder
-    // named after title (cleaned, shortened to fit, numbered if such a file
-    // exists) with the location's extension.
-    void QueueSong(const TSong &song, std::string_view title, std::string_view folder);
+    // where settings lay it out (by default named after title, cleaned,
+    // shortened to fit, with the location's extension), numbered if such a
+    // file exists; skipped where settings say so (see below).
+    void QueueSong(const TSong &song, std::string_view title, std::string_view folder,
+                   const TCopySettings &settings = {});
     // Appends a song that goes to target, its folders made when it is asked
     // for. With skipExisting, a regular file of the song's (known) size at
     // target, or at one of target's numbered names that no earlier entry has

@@ -34,6 +34,8 @@ struct Song {
     std::string artist;
     std::string bytes;
     std::uint32_t durationMs = 0;
+    std::string album = {};
+    std::uint32_t track = 0;
 };
 
 struct Outcome {
@@ -102,8 +104,11 @@ protected:
             library.songs.push_back({.id = songs[i].id,
                                      .title = platform::localToUtf16(songs[i].title),
                                      .location = platform::localToUtf16(location(i)),
+                                     .album = platform::localToUtf16(songs[i].album),
                                      .artist = platform::localToUtf16(songs[i].artist),
-                                     .details = {.DurationMs = songs[i].durationMs}});
+                                     .details = {.FileSize = static_cast<std::uint32_t>(songs[i].bytes.size()),
+                                                 .DurationMs = songs[i].durationMs,
+                                                 .TrackNumber = songs[i].track}});
         }
         library.playlists = playlists;
         ASSERT_TRUE(testsupport::writeLibrary(writer, kSerial, library, testsupport::DatabaseForm::Plain,
@@ -189,6 +194,35 @@ TEST_F(CorviskCopyTest, WholeLibraryLandsByteIdenticalInFilesNamedAsTheWindowNam
     ASSERT_GE(progress.size(), 5u) << outcome.err;
     EXPECT_TRUE(progress[progress.size() - 5].starts_with("[1/4] Yesterday: 200.0 kB at ")) << outcome.err;
     EXPECT_EQ(progress.back(), "Copy Finished: 4 of 4 songs copied.");
+}
+
+// Artist and album folders, and a second run that finds every song there:
+// nothing is asked of the iPad, nothing is copied twice, and all is well.
+TEST_F(CorviskCopyTest, ArtistAlbumLayoutMakesATreeAndASecondRunFindsEverySongThere)
+{
+    plugIn({{1000, "Intro", "Band", testsupport::patternBytes(3000, 1), 0, "First", 1},
+            {1001, "Outro", "Band", testsupport::patternBytes(2000, 2), 0, "First", 12},
+            {1002, "Intro", "", testsupport::patternBytes(1000, 3)}});
+    const QStringList arguments = {"--layout", "artist-album", out()};
+    const Outcome first = run(arguments);
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::vector<std::string> files = {out("Band/First/01 Intro.mp3"), out("Band/First/12 Outro.mp3"),
+                                            out("Unknown Artist/Unknown Album/Intro.mp3")};
+    for (std::size_t i = 0; i < files.size(); ++i)
+        EXPECT_TRUE(testsupport::fileHolds(files[i], songs[i].bytes));
+    EXPECT_EQ(first.out, "Intro\t" + files[0] + "\nOutro\t" + files[1] + "\nIntro\t" + files[2] + "\n");
+
+    const Outcome second = run(arguments);
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.out, "Intro\tAlready There\nOutro\tAlready There\nIntro\tAlready There\n");
+    EXPECT_EQ(Lines(second.err).back(), "Copy Finished: 0 of 3 songs copied, 3 already there.");
+    EXPECT_EQ(testsupport::fileNamesIn(outFolder / "Band/First"),
+              (std::vector<std::string>{"01 Intro.mp3", "12 Outro.mp3"}));
+
+    // Told not to skip, it copies again beside them, as the title layout does.
+    const Outcome third = run({"--layout", "artist-album", "--no-skip-existing", out()});
+    EXPECT_EQ(third.status, 0) << third.err;
+    EXPECT_TRUE(testsupport::fileHolds(out("Band/First/01 Intro(1).mp3"), songs[0].bytes));
 }
 
 // A script that keeps the report in a file must not be told all went well
@@ -303,7 +337,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--artist", "nordlis", "dest"},
                     {"the iPad has no artist \"nordlis\"", "Nordlys", "Nord"}},
         RefusalCase{"TwoLists", {"--artist", "Beatles", "--album", "Help", "dest"}, {"cannot be combined"}},
-        RefusalCase{"NoFolder", {"--artist", "Beatles"}, {"name the folder to copy into"}}),
+        RefusalCase{"NoFolder", {"--artist", "Beatles"}, {"name the folder to copy into"}},
+        RefusalCase{"UnknownLayout", {"--layout", "tree", "dest"}, {"--layout takes title or artist-album, not \"tree\""}},
+        RefusalCase{"SkipWithAValue", {"--skip-existing=yes", "dest"}, {"--skip-existing takes no value"}}),
     [](const testing::TestParamInfo<RefusalCase> &info) { return std::string(info.param.name); });
 
 // Names from the iPad (and the one asked for) reach the terminal escaped,
@@ -480,8 +516,9 @@ TEST_F(CorviskCopyTest, HelpFitsATerminalAndNamesEveryOptionAsTheManualPageDoes)
     std::ifstream manualFile(MANUAL_PAGE);
     ASSERT_TRUE(manualFile) << MANUAL_PAGE;
     const std::string manual{std::istreambuf_iterator<char>(manualFile), {}};
-    for (const char *option : {"--artist", "--album", "--playlist", "--file-type", "--search", "--list", "--wait",
-                               "--help", "-h", "--version"}) {
+    for (const char *option : {"--artist", "--album", "--playlist", "--file-type", "--search", "--list", "--layout",
+                               "--skip-existing", "--no-skip-existing", "--playlists", "--wait", "--help", "-h",
+                               "--version"}) {
         EXPECT_TRUE(outcome.out.find(std::string(option) + ' ') != std::string::npos ||
                     outcome.out.find(std::string(option) + ',') != std::string::npos)
             << option;

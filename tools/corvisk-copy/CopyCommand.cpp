@@ -289,7 +289,7 @@ void TCopyCommand::StartCopy(const std::vector<std::int32_t> &chosen)
     CopyRun.EmptyQueue();
     for (const std::int32_t index : chosen) {
         const TSong &song = songs[static_cast<std::size_t>(index)];
-        CopyRun.QueueSong(song, TitleOf(song), folderText);
+        CopyRun.QueueSong(song, TitleOf(song), folderText, Options.copy);
     }
     if (Progress.IsTerminal())
         ProgressTimer.start();

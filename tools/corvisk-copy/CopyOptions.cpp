@@ -45,16 +45,16 @@ std::string_view CopyUsage()
     return "Usage: corvisk-copy [OPTIONS] DEST    copy the chosen songs into the folder DEST\n"
            "       corvisk-copy --list [OPTIONS]  print the chosen songs, copy nothing\n"
            "\n"
-           "Choosing songs (with none of these, every song is chosen):\n"
-           "  --artist NAME      songs of this artist\n"
-           "  --album NAME       songs of this album\n"
-           "  --playlist NAME    songs of this playlist\n"
-           "  --file-type NAME   songs of this file type\n"
-           "                     Each may repeat to mark several names of its list; names\n"
-           "                     of different lists cannot be combined; case is ignored.\n"
+           "Choosing songs (every song without these; NAME may repeat, case is ignored):\n"
+           "  --artist NAME, --album NAME, --playlist NAME or --file-type NAME: the songs\n"
+           "                     of those entries of one list\n"
            "  --search WORDS     songs whose title, album, artist, composer or comment\n"
            "                     holds every word (letter case matters)\n"
-           "\n"
+           "Copying:\n"
+           "  --layout title     DEST/Title.mp3 (the default)\n"
+           "  --layout artist-album  DEST/Artist/Album/NN Title.mp3, songs there skipped\n"
+           "  --skip-existing, --no-skip-existing  pass songs already there, or not\n"
+           "  --playlists        also write the playlists of the songs as DEST/NAME.m3u8\n"
            "Other options:\n"
            "  --wait SECONDS     how long to wait for an iPad (default 30)\n"
            "  -h, --help         print this text        --version   print the version\n"
@@ -71,6 +71,8 @@ std::variant<TCopyOptions, std::string> ParseCopyOptions(std::span<const std::st
 {
     TCopyOptions options;
     std::vector<std::string> folders;
+    // The layout's default until said otherwise, wherever --layout stands.
+    std::optional<bool> skipExisting;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string &argument = arguments[i];
@@ -119,6 +121,20 @@ std::variant<TCopyOptions, std::string> ParseCopyOptions(std::span<const std::st
                 return "--wait takes a whole number of seconds from 0 to " + std::to_string(kLongestWaitSeconds) +
                        ", not \"" + *text + "\"";
             options.waitSeconds = *seconds;
+        } else if (name == "--layout") {
+            const std::optional<std::string> text = value();
+            if (!text)
+                return "--layout needs title or artist-album";
+            const std::optional<core::TCopyLayout> layout = core::CopyLayoutNamed(*text);
+            if (!layout)
+                return "--layout takes title or artist-album, not \"" + *text + "\"";
+            options.copy.Layout = *layout;
+        } else if (name == "--skip-existing" || name == "--no-skip-existing") {
+            bool given = false;
+            error = flag(given);
+            skipExisting = name == "--skip-existing";
+        } else if (name == "--playlists") {
+            error = flag(options.copy.WritePlaylists);
         } else if (name == "--search") {
             std::optional<std::string> text = value();
             if (!text)
@@ -147,6 +163,7 @@ std::variant<TCopyOptions, std::string> ParseCopyOptions(std::span<const std::st
     }
     if (options.help || options.version)
         return options;
+    options.copy.SkipExisting = skipExisting.value_or(core::SkipExistingByDefault(options.copy.Layout));
 
     if (options.search && options.category)
         return std::string(OptionOf(*options.category)) +

@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/CopySettings.h"
 #include "library/SongFilter.h"
 
 // What the command line of corvisk-copy asks for. Plain data; any thread.
@@ -19,6 +20,7 @@ struct TCopyOptions {
     std::optional<std::string> search;  // the search text
     int waitSeconds = 30;               // for an iPad and its library
     std::string destination;            // the folder to copy into (not with list)
+    core::TCopySettings copy;           // how the copies are laid out, skipped, listed in playlists
 };
 
 // The usage text printed by --help.
