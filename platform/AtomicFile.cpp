@@ -92,7 +92,9 @@ AtomicFile::~AtomicFile()
 
 bool AtomicFile::write(std::string_view bytes)
 {
-    while (!failed_ && !bytes.empty()) {
+    // A file never made keeps the reason it was not: a write to nothing would
+    // put EBADF in its place.
+    while (isOpen() && !failed_ && !bytes.empty()) {
         const auto written = ::write(fd_, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR)
             continue;

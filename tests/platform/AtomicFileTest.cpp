@@ -1,6 +1,7 @@
 #include "platform/AtomicFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 
 #include "platform/LocalText.h"
 #include "support/FileBytes.h"
+#include "support/OrdinaryUser.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -145,6 +147,19 @@ TEST_P(AtomicFileMode, DiscardedFileLeavesNothing)
         AtomicFile file(target, GetParam().existing, GetParam().temporary);
         ASSERT_TRUE(file.write("never committed"));
     }
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{});
+}
+
+// A folder the user may not write: nothing is made there, and the reason
+// stays the one that stopped it, through the write and the commit.
+TEST_P(AtomicFileMode, FolderThatCannotBeWrittenSaysWhy)
+{
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0555), 0);
+    EXPECT_TRUE(testsupport::asOrdinaryUser([&] {
+        AtomicFile file(target, GetParam().existing, GetParam().temporary);
+        return !file.isOpen() && !file.write("copied") && !file.commit(AtomicFile::Durability::Synced) &&
+               file.error() == EACCES;
+    }));
     EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{});
 }
 

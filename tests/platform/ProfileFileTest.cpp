@@ -1,16 +1,14 @@
 #include "platform/ProfileFile.h"
 
+#include "support/OrdinaryUser.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using platform::ProfileFile;
 
@@ -217,19 +215,6 @@ TEST(ProfileFile, SaveKeepsPermissionsAndLeavesNoTemporaryFile)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 }
 
-// Runs steps as a user whom file permissions bind: the super-user reads and
-// writes every file, so then they run in a child that has become "nobody".
-bool asOrdinaryUser(const std::function<bool()> &steps)
-{
-    if (::geteuid() != 0)
-        return steps();
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(::setgid(65534) == 0 && ::setuid(65534) == 0 && steps() ? 0 : 1);
-    int status = 0;
-    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // Saving replaces the file by a new one, which the folder's permissions
 // allow; the file's own must still count.
 TEST(ProfileFile, AFileThatCannotBeReadOrWrittenIsLeftAsItIs)
@@ -242,7 +227,7 @@ TEST(ProfileFile, AFileThatCannotBeReadOrWrittenIsLeftAsItIs)
     ASSERT_EQ(::chmod(unreadable.c_str(), 0200), 0);
     const auto readOnly = folder / "read-only.ini";
 
-    EXPECT_TRUE(asOrdinaryUser([&] {
+    EXPECT_TRUE(testsupport::asOrdinaryUser([&] {
         writeText(readOnly, before);
         return ::chmod(readOnly.c_str(), 0444) == 0 && !ProfileFile(unreadable).writeString("A", "x", "9") &&
                !ProfileFile(readOnly).writeString("A", "x", "9");

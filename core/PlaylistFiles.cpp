@@ -1,0 +1,189 @@
+#include "PlaylistFiles.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include "CopyNaming.h"
+#include "library/iPadcomponent.h"
+#include "platform/AtomicFile.h"
+#include "platform/LocalText.h"
+
+namespace core {
+
+namespace {
+
+constexpr std::string_view kExtension = ".m3u8";
+constexpr std::string_view kUntitledName = "Playlist";
+
+// The file-name rule of the copy layouts, for a playlist's name. Stands in
+// until core/CopyLayout's CleanPathComponent is on this branch; then the one
+// call in PlaylistFileNames becomes a call of that and this goes.
+std::string CleanNameComponent(std::string_view name)
+{
+    std::string cleaned = CleanFileName(name);
+    std::erase_if(cleaned, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+    const std::size_t first = cleaned.find_first_not_of(" .");
+    if (first == std::string::npos)
+        return {};
+    cleaned = cleaned.substr(first, cleaned.find_last_not_of(" .") + 1 - first);
+    return std::string(platform::cutAtCharacterBoundary(cleaned, kMaxFileNameBytes));
+}
+
+// How a file system that ignores case sees a name.
+QString CaseFolded(std::string_view name)
+{
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())).toCaseFolded();
+}
+
+// Takes name for a file; false when it was taken already, case aside.
+bool Claim(QSet<QString> &taken, std::string_view name)
+{
+    const QString folded = CaseFolded(name);
+    if (taken.contains(folded))
+        return false;
+    taken.insert(folded);
+    return true;
+}
+
+// The file name of each playlist, in library order. A name already given
+// (case aside) takes the first free number; its own, unnumbered name goes
+// first to whichever playlist has it, so "A", "A", "A(1)" gives "A(2)" to
+// the second "A".
+std::vector<std::string> PlaylistFileNames(std::span<const Tplaylist> playlists)
+{
+    std::vector<std::string> bases;
+    std::vector<std::string> names;
+    std::vector<std::size_t> numbered;
+    QSet<QString> taken;
+    for (const Tplaylist &playlist : playlists) {
+        std::string base = CleanNameComponent(playlist.Name);
+        if (base.empty())
+            base = kUntitledName;
+        names.push_back(FitFileName(base, kExtension));
+        if (!Claim(taken, names.back()))
+            numbered.push_back(names.size() - 1);
+        bases.push_back(std::move(base));
+    }
+    // Where each base's numbers go on, so many playlists of one name do not
+    // try every earlier number again.
+    QHash<QString, unsigned long> nextNumber;
+    for (const std::size_t index : numbered) {
+        unsigned long &number = nextNumber[CaseFolded(bases[index])];
+        do
+            names[index] = FitFileName(bases[index], "(" + std::to_string(++number) + ")" + std::string(kExtension));
+        while (!Claim(taken, names[index]));
+    }
+    return names;
+}
+
+// The placed song an entry lists, or nullptr: not placed, or at a path no
+// line of a playlist file can name.
+const TPlacedSong *ListedSong(std::int32_t songId, const TPlacedSongs &placed)
+{
+    const auto found = placed.find(songId);
+    if (found == placed.end())
+        return nullptr;
+    const std::string &path = found->second.RelativePath;
+    return path.empty() || path.find_first_of("\r\n") != std::string::npos ? nullptr : &found->second;
+}
+
+// text as one line of valid UTF-8: a line break inside it would end the
+// #EXTINF line and make the rest a path.
+std::string OneLine(const std::string &text)
+{
+    QString line = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    for (QChar &c : line) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = u' ';
+    }
+    return line.toUtf8().toStdString();
+}
+
+std::string EntryTitle(const TPlacedSong &song)
+{
+    if (song.Artist.empty() || song.Title.empty())
+        return OneLine(song.Artist.empty() ? song.Title : song.Artist);
+    return OneLine(song.Artist) + " - " + OneLine(song.Title);
+}
+
+std::string EntrySeconds(std::uint32_t durationMs)
+{
+    if (durationMs == 0)
+        return "-1";
+    // 64 bits: the largest duration plus the half second does not fit in 32.
+    return std::to_string((std::uint64_t{durationMs} + 500) / 1000);
+}
+
+std::string EntryPath(const std::string &relativePath)
+{
+    return relativePath.starts_with('#') ? "./" + relativePath : relativePath;
+}
+
+bool ListsAnySong(const Tplaylist &playlist, const TPlacedSongs &placed)
+{
+    return std::any_of(playlist.Items.begin(), playlist.Items.end(),
+                       [&placed](std::int32_t songId) { return ListedSong(songId, placed) != nullptr; });
+}
+
+// Why nothing may be written at file, or empty: a folder or a special file
+// stands there, which a rename would take the place of.
+std::string Obstacle(const std::filesystem::path &file)
+{
+    std::error_code error;
+    const auto type = std::filesystem::symlink_status(file, error).type();
+    switch (type) {
+    case std::filesystem::file_type::not_found:
+    case std::filesystem::file_type::regular:
+    case std::filesystem::file_type::symlink:
+        return {};
+    case std::filesystem::file_type::directory:
+        return std::make_error_code(std::errc::is_a_directory).message();
+    default:
+        return error ? error.message() : "not a regular file";
+    }
+}
+
+} // namespace
+
+std::string PlaylistText(const Tplaylist &playlist, const TPlacedSongs &placed)
+{
+    std::string text = "#EXTM3U\n";
+    for (const std::int32_t songId : playlist.Items) {
+        const TPlacedSong *song = ListedSong(songId, placed);
+        if (song == nullptr)
+            continue;
+        text += "#EXTINF:" + EntrySeconds(song->DurationMs) + "," + EntryTitle(*song) + "\n";
+        text += EntryPath(song->RelativePath) + "\n";
+    }
+    return text;
+}
+
+TPlaylistsWritten WritePlaylists(const std::string &folder, std::span<const Tplaylist> playlists,
+                                 const TPlacedSongs &placed)
+{
+    TPlaylistsWritten written;
+    const std::vector<std::string> names = PlaylistFileNames(playlists);
+    for (std::size_t index = 0; index < playlists.size(); ++index) {
+        if (!ListsAnySong(playlists[index], placed))
+            continue;
+        const std::filesystem::path file = std::filesystem::path(folder) / names[index];
+        std::string problem = Obstacle(file);
+        if (problem.empty()) {
+            if (const int error = platform::writeFileAtomically(file, PlaylistText(playlists[index], placed)))
+                problem = std::generic_category().message(error);
+        }
+        if (problem.empty())
+            written.Files.push_back(file.string());
+        else
+            written.Problems.push_back(file.string() + ": " + problem);
+    }
+    return written;
+}
+
+} // namespace core
