@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 
+#include "CopyLayout.h"
 #include "CopyNaming.h"
 #include "library/iPadcomponent.h"
 #include "platform/AtomicFile.h"
@@ -20,20 +21,6 @@ namespace {
 
 constexpr std::string_view kExtension = ".m3u8";
 constexpr std::string_view kUntitledName = "Playlist";
-
-// The file-name rule of the copy layouts, for a playlist's name. Stands in
-// until core/CopyLayout's CleanPathComponent is on this branch; then the one
-// call in PlaylistFileNames becomes a call of that and this goes.
-std::string CleanNameComponent(std::string_view name)
-{
-    std::string cleaned = CleanFileName(name);
-    std::erase_if(cleaned, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
-    const std::size_t first = cleaned.find_first_not_of(" .");
-    if (first == std::string::npos)
-        return {};
-    cleaned = cleaned.substr(first, cleaned.find_last_not_of(" .") + 1 - first);
-    return std::string(platform::cutAtCharacterBoundary(cleaned, kMaxFileNameBytes));
-}
 
 // How a file system that ignores case sees a name.
 QString CaseFolded(std::string_view name)
@@ -62,7 +49,7 @@ std::vector<std::string> PlaylistFileNames(std::span<const Tplaylist> playlists)
     std::vector<std::size_t> numbered;
     QSet<QString> taken;
     for (const Tplaylist &playlist : playlists) {
-        std::string base = CleanNameComponent(playlist.Name);
+        std::string base = CleanPathComponent(playlist.Name);
         if (base.empty())
             base = kUntitledName;
         names.push_back(FitFileName(base, kExtension));

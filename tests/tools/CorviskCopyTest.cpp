@@ -196,14 +196,15 @@ TEST_F(CorviskCopyTest, WholeLibraryLandsByteIdenticalInFilesNamedAsTheWindowNam
     EXPECT_EQ(progress.back(), "Copy Finished: 4 of 4 songs copied.");
 }
 
-// Artist and album folders, and a second run that finds every song there:
-// nothing is asked of the iPad, nothing is copied twice, and all is well.
-TEST_F(CorviskCopyTest, ArtistAlbumLayoutMakesATreeAndASecondRunFindsEverySongThere)
+// Artist and album folders with the playlists beside them, and a second run
+// that finds every song there: nothing is copied twice, and all is well.
+TEST_F(CorviskCopyTest, ArtistAlbumLayoutMakesATreeWithPlaylistsAndASecondRunFindsEverySongThere)
 {
-    plugIn({{1000, "Intro", "Band", testsupport::patternBytes(3000, 1), 0, "First", 1},
+    plugIn({{1000, "Intro", "Band", testsupport::patternBytes(3000, 1), 61500, "First", 1},
             {1001, "Outro", "Band", testsupport::patternBytes(2000, 2), 0, "First", 12},
-            {1002, "Intro", "", testsupport::patternBytes(1000, 3)}});
-    const QStringList arguments = {"--layout", "artist-album", out()};
+            {1002, "Intro", "", testsupport::patternBytes(1000, 3), 1000}},
+           {{u"Road/Trip", {1001, 1002, 4242, 1001}}, {u"Not Copied", {4242}}});
+    const QStringList arguments = {"--layout", "artist-album", "--playlists", out()};
     const Outcome first = run(arguments);
     ASSERT_EQ(first.status, 0) << first.err;
     const std::vector<std::string> files = {out("Band/First/01 Intro.mp3"), out("Band/First/12 Outro.mp3"),
@@ -211,11 +212,23 @@ TEST_F(CorviskCopyTest, ArtistAlbumLayoutMakesATreeAndASecondRunFindsEverySongTh
     for (std::size_t i = 0; i < files.size(); ++i)
         EXPECT_TRUE(testsupport::fileHolds(files[i], songs[i].bytes));
     EXPECT_EQ(first.out, "Intro\t" + files[0] + "\nOutro\t" + files[1] + "\nIntro\t" + files[2] + "\n");
+    const std::string playlist = "#EXTM3U\n"
+                                 "#EXTINF:-1,Band - Outro\nBand/First/12 Outro.mp3\n"
+                                 "#EXTINF:1,Intro\nUnknown Artist/Unknown Album/Intro.mp3\n"
+                                 "#EXTINF:-1,Band - Outro\nBand/First/12 Outro.mp3\n";
+    EXPECT_TRUE(testsupport::fileHolds(out("RoadTrip.m3u8"), playlist));
+    EXPECT_TRUE(fs::exists(outFolder / "Band/First/12 Outro.mp3")); // as the playlist names it
+    EXPECT_FALSE(fs::exists(outFolder / "Not Copied.m3u8"));
 
     const Outcome second = run(arguments);
     EXPECT_EQ(second.status, 0) << second.err;
     EXPECT_EQ(second.out, "Intro\tAlready There\nOutro\tAlready There\nIntro\tAlready There\n");
-    EXPECT_EQ(Lines(second.err).back(), "Copy Finished: 0 of 3 songs copied, 3 already there.");
+    const std::vector<std::string> said = Lines(second.err);
+    ASSERT_GE(said.size(), 2u);
+    EXPECT_EQ(said[said.size() - 2], "Copy Finished: 0 of 3 songs copied, 3 already there.");
+    EXPECT_EQ(said.back(), "1 playlist written.");
+    EXPECT_TRUE(testsupport::fileHolds(out("RoadTrip.m3u8"), playlist));
+    EXPECT_EQ(testsupport::fileNamesIn(outFolder), (std::vector<std::string>{"Band", "RoadTrip.m3u8", "Unknown Artist"}));
     EXPECT_EQ(testsupport::fileNamesIn(outFolder / "Band/First"),
               (std::vector<std::string>{"01 Intro.mp3", "12 Outro.mp3"}));
 

@@ -20,6 +20,7 @@
 #include "core/DeviceSupport.h"
 #include "core/DurationText.h"
 #include "core/LibraryLoad.h"
+#include "core/RunPlaylists.h"
 #include "core/TMessageThread.h"
 #include "platform/DataFolder.h"
 #include "platform/LocalText.h"
@@ -291,6 +292,7 @@ void TCopyCommand::StartCopy(const std::vector<std::int32_t> &chosen)
         const TSong &song = songs[static_cast<std::size_t>(index)];
         CopyRun.QueueSong(song, TitleOf(song), folderText, Options.copy);
     }
+    RunFolder = folderText;
     if (Progress.IsTerminal())
         ProgressTimer.start();
     ConnectorWatch.start();
@@ -340,7 +342,19 @@ void TCopyCommand::RunEnded(core::TCopyRunEnd end)
     std::cerr << how << ": " << copied << " of " << entries.size() << (entries.size() == 1 ? " song" : " songs")
               << " copied" << (there > 0 ? ", " + std::to_string(there) + " already there" : std::string())
               << (failed > 0 ? ", " + std::to_string(failed) + " failed." : std::string(".")) << std::endl;
+    const bool playlistsWritten = !Options.copy.WritePlaylists || WritePlaylists();
     // A song already there is as good as copied.
-    Finish(reported && copied + there == entries.size() && end == core::TCopyRunEnd::Finished ? csAllCopied
-                                                                                               : csNotAllCopied);
+    Finish(reported && playlistsWritten && copied + there == entries.size() && end == core::TCopyRunEnd::Finished
+               ? csAllCopied
+               : csNotAllCopied);
+}
+
+bool TCopyCommand::WritePlaylists() const
+{
+    const core::TPlaylistsWritten written = core::WriteRunPlaylists(CopyRun.Entries(), RunFolder, *iPad);
+    for (const std::string &problem : written.Problems)
+        Say("playlist not written: " + EscapeField(problem));
+    std::cerr << written.Files.size() << (written.Files.size() == 1 ? " playlist" : " playlists") << " written."
+              << std::endl;
+    return written.Problems.empty();
 }

@@ -53,6 +53,9 @@ private:
     void UseLibrary();
     void ListSongs(const std::vector<std::int32_t> &chosen) const;
     void StartCopy(const std::vector<std::int32_t> &chosen);
+    // The playlists of the songs now in the run's folder; false when one
+    // could not be written (each said on stderr).
+    bool WritePlaylists() const;
     void WaitExpired();
     void EndRequested();
     // Ends the run when the connector's window is gone: no reply can come.
@@ -66,6 +69,7 @@ private:
     ConnectorLink &Link = Session.Link();
     core::TCopyRun &CopyRun = Session.Run();
     std::unique_ptr<TiPad> iPad;
+    std::string RunFolder; // what the run copies into
     TCopyProgress Progress;
     QTimer WaitTimer;
     QTimer ProgressTimer;
