@@ -56,6 +56,7 @@ void TCopyRun::EmptyQueue()
     if (RunOpen)
         return;
     Entries_.clear();
+    FoundTargets.clear();
     Settled = 0;
 }
 
@@ -76,10 +77,6 @@ void TCopyRun::QueueSong(const TSong &song, std::string_view title, std::string_
     QueueSong(song, title, std::move(target), settings.SkipExisting);
 }
 
-bool TCopyRun::TakenByTheQueue(const std::string &path) const
-{
-    return std::any_of(Entries_.begin(), Entries_.end(), [&](const TCopyEntry &entry) { return entry.Target == path; });
-}
 
 void TCopyRun::QueueSong(const TSong &song, std::string_view title, std::string target, bool skipExisting)
 {
@@ -96,7 +93,8 @@ void TCopyRun::QueueSong(const TSong &song, std::string_view title, std::string 
     if (skipExisting && entry.FileSize != 0) {
         std::string candidate = target;
         for (unsigned long n = 1; FileExists(candidate); candidate = NumberedFileName(target, n++)) {
-            if (RegularFileSize(candidate) == entry.FileSize && !TakenByTheQueue(candidate)) {
+            if (RegularFileSize(candidate) == entry.FileSize && !FoundTargets.contains(candidate)) {
+                FoundTargets.insert(candidate);
                 entry.Target = std::move(candidate);
                 entry.Outcome = TCopyOutcome::AlreadyThere;
                 entry.Bytes = entry.FileSize;
@@ -290,6 +288,7 @@ void TCopyRun::End(TCopyRunEnd end)
     // A run started from within RunEnded keeps its queue.
     if (!RunOpen) {
         Entries_.clear();
+        FoundTargets.clear();
         Settled = 0;
     }
 }

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "CopySettings.h"
@@ -171,11 +172,11 @@ private:
     // Tells the host the outcomes of the entries before end not told yet.
     void Settle(std::size_t end);
     void End(TCopyRunEnd end);
-    // Whether an earlier entry of the queue goes to, or was found at, path.
-    bool TakenByTheQueue(const std::string &path) const;
 
     TCopyRunHost &Host;
     std::vector<TCopyEntry> Entries_;
+    // The files that entries of the queue were found at: each is one song's.
+    std::unordered_set<std::string> FoundTargets;
     // Entries whose outcome the host has been told: every one before this.
     std::size_t Settled = 0;
     std::int32_t CopyIndex_ = 0;
