@@ -176,9 +176,9 @@ TEST_F(StringGrid, ASortThatIsNotAllowedKeepsOrderAndIndicator)
 
 TEST_F(StringGrid, ANumberColumnSortsByItsNumbersWithBlankRowsFirstAndTheOthersByText)
 {
-    NumberRows numbers{{9, 10, 100, 0xFFFFFFFFFFull, 10, 2}};
+    NumberRows numbers{{9, 10, 100, 0xFFFFFFFFFFull, 10, 2, 0}};
     grid.SetRowSource(&numbers);
-    Fill({0, 1, 2, 3, 4, 5});
+    Fill({0, 1, 2, 3, 4, 5, 6});
     grid.SetRowCount(grid.RowCount() + 1); // a blank row at the end
     grid.SetSortable(true);
     const auto column = [&] {
@@ -192,10 +192,11 @@ TEST_F(StringGrid, ANumberColumnSortsByItsNumbersWithBlankRowsFirstAndTheOthersB
         Qt::SortOrder order;
         std::vector<std::string> texts;
     } cases[] = {
-        {0, Qt::AscendingOrder, {"", "2", "9", "10", "10", "100", "1099511627775"}},
-        {0, Qt::DescendingOrder, {"1099511627775", "100", "10", "10", "9", "2", ""}},
+        // The blank row comes before a 0 that stood above it.
+        {0, Qt::AscendingOrder, {"", "0", "2", "9", "10", "10", "100", "1099511627775"}},
+        {0, Qt::DescendingOrder, {"1099511627775", "100", "10", "10", "9", "2", "0", ""}},
         // Column 1 holds the same texts, but sorts them as texts.
-        {1, Qt::AscendingOrder, {"", "10", "10", "100", "1099511627775", "2", "9"}},
+        {1, Qt::AscendingOrder, {"", "0", "10", "10", "100", "1099511627775", "2", "9"}},
     };
     for (const auto &test : cases) {
         SCOPED_TRACE(testing::Message() << "column " << test.column << " order " << test.order);
