@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "LngTexts.h"
+#include "SongGridColumns.h"
 #include "SongGridRows.h"
 #include "core/ConnectorLink.h"
 #include "core/CopyRun.h"
@@ -172,7 +174,8 @@ public:
     // ===== Song grid (FrmMainSongGrid.cpp) =====
     void CreateSongGridControls();
     // The empty state: the header row with its texts and one blank row; the
-    // columns at their saved widths, the size and song id columns hidden.
+    // columns at their saved widths, the size and song id columns hidden,
+    // the detail columns as SongColumns says.
     void DisPlaySongsInit();
     // Refills the grid with the songs the kind lists (library::ListedSongs)
     // in library order, unmarked and unsorted, and shows the kind's status.
@@ -193,6 +196,21 @@ public:
     void InvertSelectSongClick();
     void ClearSelectSongClick();
     void SunPopupMenuSongsPopup();
+    // The detail columns (Time, Track, Year, Size): shown and hidden from the
+    // header's menu, hidden by default. The grid has columns 12 to 15 only
+    // while one of them is shown, so by default it is as it always was. A
+    // column shown again comes back at the width it had; a refill puts the
+    // shown ones back at their kept widths, as it does the other columns.
+    void ShowSongGridColumn(int column, bool shown);
+    // Columns 12 to 15 of the grid as SongColumns says: count, headings, widths.
+    void PlaceSongGridDetailColumns();
+    // The widths the shown detail columns have now, into SongColumns.
+    void KeepSongGridDetailWidths();
+    void SunPopupMenuColumnsPopup();
+    TSongGridColumns SongColumns;
+    TSunPopupMenu *SunPopupMenuColumns = nullptr;
+    // The items of the header's menu, in the order of TSongGridColumns::kColumns.
+    std::array<QAction *, TSongGridColumns::kColumns.size()> SongColumnItems{};
     TITunesStringGrid *AdvStringGridSong = nullptr;
     TSunPopupMenu *SunPopupMenuSongs = nullptr;
     // Copy, Stop, Check Update and Help run routines of the copy-out and the
@@ -341,6 +359,8 @@ protected:
 private:
     // Song grid
     int SavedColumnWidth(int column) const;
+    // The columns the song grid has: the detail columns only while one is shown.
+    int SongGridColumnCount() const;
     void ShowSongsStatus(TSongFilterKind kind, const std::vector<std::string> &list, std::size_t songCount);
     std::unique_ptr<TSongGridRows> SongRows;
     int SongRowsAdded = 0;

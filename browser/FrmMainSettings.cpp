@@ -17,7 +17,8 @@
 namespace {
 
 constexpr std::string_view kRegistryKey = "Software\\Olvarn Corvisk";
-constexpr int kColumnCount = 12;
+// The columns whose widths [COLWIDTH] lists; the detail columns keep theirs in SongColumns.
+constexpr int kColumnCount = TSongGridRows::kFirstDetailColumn;
 constexpr int kDefaultColumnWidth = 80;
 // Where the last run went; a key of this port, empty until a run has gone somewhere.
 constexpr std::string_view kCopyOutSection = "CopyOut";
@@ -89,6 +90,7 @@ void TFormMain::ReadIniFile()
             // Column 0 has a fixed width of its own.
             SavedColWidths << (n == 0 ? QStringLiteral("0") : QString::number(width));
         }
+        SongColumns.Read(settings);
         RestoreWindowSize(settings.readInteger("Window", "Width", layout::kClientSize.width()),
                           settings.readInteger("Window", "Height", layout::kClientSize.height()),
                           settings.readInteger("Window", "Maximized", 0) != 0);
@@ -109,6 +111,9 @@ void TFormMain::WriteIniFile()
             if (!settings.writeInteger("COLWIDTH", std::to_string(n), SongGridColumnWidth(n)))
                 throw std::runtime_error("cannot write " + file);
         }
+        KeepSongGridDetailWidths();
+        if (!SongColumns.Write(settings))
+            throw std::runtime_error("cannot write " + file);
         const QSize size = NormalWindowSize();
         if (!settings.writeInteger("Window", "Width", size.width()) ||
             !settings.writeInteger("Window", "Height", size.height()) ||

@@ -54,7 +54,7 @@ void TFormMain::CreateSongGridControls()
     TITunesStringGrid *grid = AdvStringGridSong;
     grid->setObjectName(QStringLiteral("AdvStringGridSong"));
     grid->setGeometry(layout::kSongGrid);
-    grid->SetColCount(TSongGridRows::kColumnCount);
+    grid->SetColCount(SongGridColumnCount());
     grid->SetFixedRows(1);
     grid->SetRowHeight(kRowHeight);
     grid->SetRowSource(SongRows.get());
@@ -74,6 +74,11 @@ void TFormMain::CreateSongGridControls()
     connect(grid, &TITunesStringGrid::RightClickCell, this, &TFormMain::AdvStringGridSongRightClickCell);
     connect(grid, &QWidget::customContextMenuRequested, this,
             [this](QPoint point) { SunPopupMenuSongs->popup(AdvStringGridSong->viewport()->mapToGlobal(point)); });
+    grid->SetHeaderHasOwnMenu(true);
+    connect(grid, &TITunesStringGrid::HeaderMenuRequested, this,
+            [this](QPoint point) { SunPopupMenuColumns->popup(point); });
+    for (const TSongGridColumns::Column &column : TSongGridColumns::kColumns)
+        grid->SetColAlignment(column.column, Qt::AlignRight | Qt::AlignVCenter);
 
     SunPopupMenuSongs = new TSunPopupMenu(this);
     TSunPopupMenu *menu = SunPopupMenuSongs;
@@ -86,14 +91,26 @@ void TFormMain::CreateSongGridControls()
     menu->addSeparator(); // the column break before Help
     Help1 = menu->addItem(GetLngText(text::Help), {});
     connect(menu, &TSunPopupMenu::Popup, this, &TFormMain::SunPopupMenuSongsPopup);
+
+    SunPopupMenuColumns = new TSunPopupMenu(this);
+    for (std::size_t n = 0; n < TSongGridColumns::kColumns.size(); ++n) {
+        const TSongGridColumns::Column &column = TSongGridColumns::kColumns[n];
+        QAction *item = SunPopupMenuColumns->addItem(GetLngText(column.heading), {});
+        item->setCheckable(true);
+        connect(item, &QAction::triggered, this,
+                [this, shows = column.column](bool checked) { ShowSongGridColumn(shows, checked); });
+        SongColumnItems[n] = item;
+    }
+    connect(SunPopupMenuColumns, &TSunPopupMenu::Popup, this, &TFormMain::SunPopupMenuColumnsPopup);
 }
 
 void TFormMain::DisPlaySongsInit()
 {
     try {
         TITunesStringGrid *grid = AdvStringGridSong;
+        PlaceSongGridDetailColumns();
         grid->SetColWidth(0, 16);
-        for (int column = 1; column < TSongGridRows::kColumnCount; ++column)
+        for (int column = 1; column < TSongGridRows::kFirstDetailColumn; ++column)
             grid->SetColWidth(column, SavedColumnWidth(column));
         grid->SetRowCount(2);
         grid->SetRowHeight(kRowHeight);
@@ -105,6 +122,51 @@ void TFormMain::DisPlaySongsInit()
     } catch (const std::exception &error) {
         TLogClass::WriteLog(std::string("DisPlaySongsInit:") + error.what());
     }
+}
+
+int TFormMain::SongGridColumnCount() const
+{
+    return SongColumns.AnyShown() ? TSongGridRows::kColumnCount : TSongGridRows::kFirstDetailColumn;
+}
+
+void TFormMain::PlaceSongGridDetailColumns()
+{
+    TITunesStringGrid *grid = AdvStringGridSong;
+    grid->SetColCount(SongGridColumnCount());
+    // Beyond the count these change nothing.
+    for (const TSongGridColumns::Column &column : TSongGridColumns::kColumns) {
+        grid->SetCell(column.column, 0, GetLngText(column.heading));
+        grid->SetColWidth(column.column, SongColumns.Shown(column.column) ? SongColumns.Width(column.column) : 0);
+    }
+}
+
+void TFormMain::KeepSongGridDetailWidths()
+{
+    for (const TSongGridColumns::Column &column : TSongGridColumns::kColumns)
+        if (SongColumns.Shown(column.column))
+            SongColumns.SetWidth(column.column, AdvStringGridSong->ColWidth(column.column));
+}
+
+void TFormMain::ShowSongGridColumn(int column, bool shown)
+{
+    if (SongColumns.Shown(column) == shown)
+        return;
+    TITunesStringGrid *grid = AdvStringGridSong;
+    if (!shown)
+        SongColumns.SetWidth(column, grid->ColWidth(column)); // it comes back at this width
+    SongColumns.SetShown(column, shown);
+    // No other detail column is shown when the count changes; otherwise the
+    // others keep the widths the user gave them.
+    if (SongGridColumnCount() != grid->ColCount())
+        PlaceSongGridDetailColumns();
+    else
+        grid->SetColWidth(column, shown ? SongColumns.Width(column) : 0);
+}
+
+void TFormMain::SunPopupMenuColumnsPopup()
+{
+    for (std::size_t n = 0; n < TSongGridColumns::kColumns.size(); ++n)
+        SongColumnItems[n]->setChecked(SongColumns.Shown(TSongGridColumns::kColumns[n].column));
 }
 
 int TFormMain::SavedColumnWidth(int column) const

@@ -50,6 +50,8 @@ void TFormMain::ApplyLngTexts()
     setCaption(ClearSelectSong, text::ClearSelect);
     setCaption(CheckUpdate1, text::CheckUpdate);
     setCaption(Help1, text::Help);
+    for (std::size_t n = 0; n < SongColumnItems.size(); ++n)
+        setCaption(SongColumnItems[n], TSongGridColumns::kColumns[n].heading);
     for (const auto &[selectAll, invertSelect, clearSelect] :
          {std::tuple{SelectAllArtist, InvertSelectArtist, ClearSelectArtist},
           std::tuple{SelectAllAlbum, InvertSelectAlbum, ClearSelectAlbum},

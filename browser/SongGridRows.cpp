@@ -1,10 +1,30 @@
 #include "SongGridRows.h"
 
+#include "core/ByteSize.h"
+#include "core/DurationText.h"
+
 namespace {
 
 QStringView ViewOf(const std::u16string &text)
 {
     return QStringView(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QStringView Put(QString &scratch, const std::string &text)
+{
+    scratch = QString::fromStdString(text);
+    return scratch;
+}
+
+// "3", or "3/12" when the count is known; empty without a track number.
+QStringView TrackText(const TrackDetails &details, QString &scratch)
+{
+    if (details.TrackNumber == 0)
+        return {};
+    scratch = QString::number(details.TrackNumber);
+    if (details.TrackCount != 0)
+        scratch += u'/' + QString::number(details.TrackCount);
+    return scratch;
 }
 
 } // namespace
@@ -41,8 +61,31 @@ QStringView TSongGridRows::CellText(std::int32_t key, int column, QString &scrat
     case kSongIdColumn:
         scratch = QString::number(song->SongId);
         return scratch;
+    case kTimeColumn:
+        return Put(scratch, core::DurationText(song->Details.DurationMs, core::DurationHours::Separate));
+    case kTrackColumn:
+        return TrackText(song->Details, scratch);
+    case kYearColumn:
+        return song->Details.Year == 0 ? QStringView() : (scratch = QString::number(song->Details.Year));
+    case kSizeColumn:
+        return song->Details.FileSize == 0 ? QStringView() : Put(scratch, core::FormatSize(song->Details.FileSize));
     default:
         return {};
+    }
+}
+
+std::uint64_t TSongGridRows::CellNumber(std::int32_t key, int column) const
+{
+    const TSong *song = SongAt(key);
+    if (!song)
+        return 0;
+    const TrackDetails &details = song->Details;
+    switch (column) {
+    case kTimeColumn: return details.DurationMs;
+    case kTrackColumn: return std::uint64_t{details.TrackNumber} << 32 | details.DiscNumber;
+    case kYearColumn: return details.Year;
+    case kSizeColumn: return details.FileSize;
+    default: return 0;
     }
 }
 

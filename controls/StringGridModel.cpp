@@ -4,6 +4,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <compare>
 #include <numeric>
 
 TStringGridModel::TStringGridModel(QObject *parent) : QAbstractTableModel(parent) {}
@@ -141,6 +142,28 @@ void TStringGridModel::SetHeaderText(int column, const QString &text)
         emit headerDataChanged(Qt::Horizontal, column, column);
 }
 
+void TStringGridModel::SetColumnAlignment(int column, Qt::Alignment alignment)
+{
+    if (column < 0)
+        return;
+    if (Alignments.size() <= static_cast<std::size_t>(column))
+        Alignments.resize(static_cast<std::size_t>(column) + 1, Qt::AlignLeft | Qt::AlignVCenter);
+    Alignments[static_cast<std::size_t>(column)] = alignment;
+    if (!Quiet() && column < Columns) {
+        emit headerDataChanged(Qt::Horizontal, column, column);
+        if (!Keys.empty())
+            emit dataChanged(index(0, column), index(static_cast<int>(Keys.size()) - 1, column),
+                             {Qt::TextAlignmentRole});
+    }
+}
+
+Qt::Alignment TStringGridModel::ColumnAlignment(int column) const
+{
+    if (column < 0 || static_cast<std::size_t>(column) >= Alignments.size())
+        return Qt::AlignLeft | Qt::AlignVCenter;
+    return Alignments[static_cast<std::size_t>(column)];
+}
+
 int TStringGridModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(Keys.size());
@@ -158,6 +181,8 @@ QVariant TStringGridModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return CellText(index.row(), index.column());
+    case Qt::TextAlignmentRole:
+        return static_cast<int>(ColumnAlignment(index.column()));
     case Qt::DecorationRole: {
         const std::int32_t key = RowKey(index.row());
         if (!Source || key == kBlankRow)
@@ -172,9 +197,11 @@ QVariant TStringGridModel::data(const QModelIndex &index, int role) const
 
 QVariant TStringGridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= Columns)
+    if (orientation != Qt::Horizontal || section < 0 || section >= Columns)
         return {};
-    return HeaderText(section);
+    if (role == Qt::TextAlignmentRole)
+        return static_cast<int>(ColumnAlignment(section));
+    return role == Qt::DisplayRole ? QVariant(HeaderText(section)) : QVariant();
 }
 
 Qt::ItemFlags TStringGridModel::flags(const QModelIndex &index) const
@@ -186,6 +213,30 @@ void TStringGridModel::sort(int column, Qt::SortOrder order)
 {
     if (column < 0 || column >= Columns || Keys.size() < 2)
         return;
+    PutRowsInOrder(Source && Source->SortsByNumber(column) ? RowsByNumber(column, order)
+                                                           : RowsByText(column, order));
+}
+
+namespace {
+
+// Rows 0 to count - 1 in a stable order of compare(a, b), which is below,
+// equal to or above 0 as row a comes before, with or after row b ascending.
+template <class Compare>
+std::vector<int> StableOrder(std::size_t count, Qt::SortOrder order, Compare compare)
+{
+    std::vector<int> sorted(count);
+    std::iota(sorted.begin(), sorted.end(), 0);
+    std::stable_sort(sorted.begin(), sorted.end(), [&](int a, int b) {
+        const int less = compare(static_cast<std::size_t>(a), static_cast<std::size_t>(b));
+        return order == Qt::AscendingOrder ? less < 0 : less > 0;
+    });
+    return sorted;
+}
+
+} // namespace
+
+std::vector<int> TStringGridModel::RowsByText(int column, Qt::SortOrder order) const
+{
     const std::size_t rows = Keys.size();
     // One collation key per row, made once: a sort of 100,000 rows compares
     // about two million times, and comparing keys is a byte comparison.
@@ -200,14 +251,31 @@ void TStringGridModel::sort(int column, Qt::SortOrder order)
         const QString text = CellView(static_cast<int>(row), column, scratch).toString();
         keys.push_back(collator.sortKey(foldFirst ? text.toCaseFolded() : text));
     }
+    return StableOrder(rows, order, [&](std::size_t a, std::size_t b) { return keys[a].compare(keys[b]); });
+}
 
-    std::vector<int> sorted(rows); // new position -> old row
-    std::iota(sorted.begin(), sorted.end(), 0);
-    std::stable_sort(sorted.begin(), sorted.end(), [&](int a, int b) {
-        const int less = keys[static_cast<std::size_t>(a)].compare(keys[static_cast<std::size_t>(b)]);
-        return order == Qt::AscendingOrder ? less < 0 : less > 0;
+std::vector<int> TStringGridModel::RowsByNumber(int column, Qt::SortOrder order) const
+{
+    // Blank rows before every number, as their empty texts would sort.
+    struct SortNumber {
+        bool known;
+        std::uint64_t number;
+        auto operator<=>(const SortNumber &) const = default;
+    };
+    const std::size_t rows = Keys.size();
+    std::vector<SortNumber> numbers;
+    numbers.reserve(rows);
+    for (const std::int32_t key : Keys)
+        numbers.push_back(key == kBlankRow ? SortNumber{false, 0} : SortNumber{true, Source->CellNumber(key, column)});
+    return StableOrder(rows, order, [&](std::size_t a, std::size_t b) {
+        const std::strong_ordering less = numbers[a] <=> numbers[b];
+        return less < 0 ? -1 : less > 0 ? 1 : 0;
     });
+}
 
+void TStringGridModel::PutRowsInOrder(const std::vector<int> &sorted)
+{
+    const std::size_t rows = Keys.size();
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<int> newRowOf(rows);
     std::vector<std::int32_t> rowKeys(rows);

@@ -46,6 +46,10 @@ public:
     void SetCellText(int row, int column, const QString &text);
     void SetHeaderText(int column, const QString &text);
     QString HeaderText(int column) const { return column < Headers.size() ? Headers[column] : QString(); }
+    // How the cells and the heading of a column align; left by default. A
+    // column keeps its alignment while the column count shrinks and grows.
+    void SetColumnAlignment(int column, Qt::Alignment alignment);
+    Qt::Alignment ColumnAlignment(int column) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -53,16 +57,23 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     // Stable sort of whole rows by the column's texts in the locale's
-    // case-insensitive order; persistent indexes (the view's marks) follow.
+    // case-insensitive order, or by the source's numbers where it says so;
+    // blank rows come first. Persistent indexes (the view's marks) follow.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 private:
     bool Quiet() const { return UpdateDepth > 0; }
+    // The rows in the column's order, ties as they stand (new position -> old row).
+    std::vector<int> RowsByText(int column, Qt::SortOrder order) const;
+    std::vector<int> RowsByNumber(int column, Qt::SortOrder order) const;
+    // Moves the rows into that order, and the persistent indexes with them.
+    void PutRowsInOrder(const std::vector<int> &sorted);
 
     int Columns = 0;
     std::vector<std::int32_t> Keys;
     std::vector<std::vector<QString>> OwnTexts; // indexed by key, grids without a source
     QStringList Headers;
+    std::vector<Qt::Alignment> Alignments; // by column; grows as alignments are set
     const TStringGridRows *Source = nullptr;
     int UpdateDepth = 0;
 };

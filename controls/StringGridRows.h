@@ -21,4 +21,10 @@ public:
     virtual QStringView CellText(std::int32_t key, int column, QString &scratch) const = 0;
     // The picture of a cell; none by default.
     virtual QPixmap CellPicture(std::int32_t /*key*/, int /*column*/) const { return {}; }
+    // Whether a column sorts by its cells' numbers (CellNumber) rather than by
+    // their texts: "10:00" after "9:00", "1.2 MB" after "900 kB".
+    virtual bool SortsByNumber(int /*column*/) const { return false; }
+    // The number a cell of such a column sorts by; unknown values should give
+    // the smallest, as their empty texts would.
+    virtual std::uint64_t CellNumber(std::int32_t /*key*/, int /*column*/) const { return 0; }
 };

@@ -46,15 +46,22 @@ TITunesStringGrid::TITunesStringGrid(QWidget *parent) : QTableView(parent), Grid
     columns->setContextMenuPolicy(Qt::CustomContextMenu);
     columns->viewport()->installEventFilter(this);
     connect(columns, &QHeaderView::sectionClicked, this, &TITunesStringGrid::HeaderClicked);
-    // The header row is a row of the grid: its menu is the grid's menu.
+    // The header row is a row of the grid: its menu is the grid's menu,
+    // unless the owner gives the header a menu of its own.
     connect(columns, &QWidget::customContextMenuRequested, this, [this, columns](QPoint pos) {
-        emit customContextMenuRequested(viewport()->mapFromGlobal(columns->viewport()->mapToGlobal(pos)));
+        const QPoint global = columns->viewport()->mapToGlobal(pos);
+        if (HeaderHasOwnMenu)
+            emit HeaderMenuRequested(global);
+        else
+            emit customContextMenuRequested(viewport()->mapFromGlobal(global));
     });
     // A refill lists rows in their own order again.
     connect(GridModel, &QAbstractItemModel::modelReset, this, [this] {
         SortColumn = -1;
         horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     });
+    // Marks are whole rows: a column added beside marked rows is marked too.
+    connect(GridModel, &QAbstractItemModel::columnsInserted, this, [this] { SelectRuns(MarkedModelRows()); });
     SetRowHeight(16);
     // Room for the focus ring outside the viewport, where scrolling never moves it.
     setFrameStyle(QFrame::Box | QFrame::Plain);
@@ -165,15 +172,18 @@ void TITunesStringGrid::SetRowsSelected(int first, int last, bool marked)
 void TITunesStringGrid::InvertRowsSelected(int first, int last)
 {
     const int rowCount = GridModel->rowCount();
-    std::vector<char> marked(static_cast<std::size_t>(rowCount), 0);
-    for (const int row : SelectedRows())
-        marked[static_cast<std::size_t>(ModelRow(row))] = 1;
+    std::vector<char> marked = MarkedModelRows();
     for (int row = std::max(ModelRow(first), 0); row <= std::min(ModelRow(last), rowCount - 1); ++row)
         marked[static_cast<std::size_t>(row)] ^= 1;
+    SelectRuns(marked);
+}
+
+void TITunesStringGrid::SelectRuns(const std::vector<char> &marked)
+{
     // One range per run of marked rows, set at once: toggling row by row is
     // quadratic in the selection model.
     std::vector<std::pair<int, int>> runs;
-    for (int row = 0; row < rowCount; ++row) {
+    for (int row = 0; row < static_cast<int>(marked.size()); ++row) {
         if (!marked[static_cast<std::size_t>(row)])
             continue;
         if (!runs.empty() && runs.back().second == row - 1)
@@ -199,7 +209,7 @@ void TITunesStringGrid::SelectRanges(const std::vector<std::pair<int, int>> &mod
                                                 QItemSelectionModel::Rows);
 }
 
-std::vector<int> TITunesStringGrid::SelectedRows() const
+std::vector<char> TITunesStringGrid::MarkedModelRows() const
 {
     // Walk the selection's ranges, not the rows asking one by one: that is
     // linear, the other quadratic in the number of ranges.
@@ -208,8 +218,14 @@ std::vector<int> TITunesStringGrid::SelectedRows() const
     for (const QItemSelectionRange &range : selectionModel()->selection())
         for (int row = std::max(range.top(), 0); row <= std::min(range.bottom(), rowCount - 1); ++row)
             marked[static_cast<std::size_t>(row)] = 1;
+    return marked;
+}
+
+std::vector<int> TITunesStringGrid::SelectedRows() const
+{
+    const std::vector<char> marked = MarkedModelRows();
     std::vector<int> rows;
-    for (int row = 0; row < rowCount; ++row)
+    for (int row = 0; row < static_cast<int>(marked.size()); ++row)
         if (marked[static_cast<std::size_t>(row)])
             rows.push_back(row + FixedRowCount);
     return rows;

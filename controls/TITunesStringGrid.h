@@ -38,6 +38,9 @@ public:
     int ColWidth(int column) const;
     // Width 0 hides the column.
     void SetColWidth(int column, int width);
+    // How a column's cells and heading align (Qt::AlignRight for numbers);
+    // kept while the column count changes.
+    void SetColAlignment(int column, Qt::Alignment alignment) { GridModel->SetColumnAlignment(column, alignment); }
     // Every row, the header row included, has this height.
     int RowHeight() const;
     void SetRowHeight(int height);
@@ -79,6 +82,11 @@ public:
     void SetCanSort(std::function<bool(int column)> canSort) { CanSort = std::move(canSort); }
     void SortByColumn(int column, Qt::SortOrder order);
 
+    // --- Menus: the grid asks for its menu through customContextMenuRequested,
+    // from the header row too, unless the header has a menu of its own: then
+    // a right click there asks through HeaderMenuRequested.
+    void SetHeaderHasOwnMenu(bool own) { HeaderHasOwnMenu = own; }
+
     // --- Look
     void SetBandColors(const QColor &first, const QColor &second);
     void SetMarkColors(const QColor &background, const QColor &text);
@@ -95,6 +103,8 @@ signals:
     // is the header row when there is one). The grid changes no mark.
     void RightClickCell(int row, int column);
     void DblClick();
+    // The header's own menu is asked for at a point of the screen.
+    void HeaderMenuRequested(QPoint globalPoint);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -116,11 +126,16 @@ private:
     // The current row across its shown columns, in viewport coordinates.
     QRect CurrentRowRect() const;
     void SelectRanges(const std::vector<std::pair<int, int>> &modelRanges, bool clearFirst);
+    // Exactly the model rows marked in marked (one entry per model row), in full width.
+    void SelectRuns(const std::vector<char> &marked);
+    // One entry per model row: 1 where the row is marked.
+    std::vector<char> MarkedModelRows() const;
     int ModelRow(int row) const { return row - FixedRowCount; }
 
     TStringGridModel *GridModel;
     int FixedRowCount = 1;
     bool Sortable = false;
+    bool HeaderHasOwnMenu = false;
     std::function<bool(int)> CanSort;
     int SortColumn = -1;
     Qt::SortOrder SortOrder = Qt::AscendingOrder;

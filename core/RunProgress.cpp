@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+
+#include "DurationText.h"
 
 namespace core {
 
@@ -100,13 +101,7 @@ std::optional<std::chrono::seconds> TRunProgress::TimeLeft(Clock::time_point now
 
 std::string FormatDuration(std::chrono::seconds duration)
 {
-    const long long total = std::max<long long>(duration.count(), 0);
-    char text[32];
-    if (total >= 3600)
-        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", total / 3600, total / 60 % 60, total % 60);
-    else
-        std::snprintf(text, sizeof text, "%lld:%02lld", total / 60, total % 60);
-    return text;
+    return ClockText(static_cast<std::uint64_t>(std::max<std::chrono::seconds::rep>(duration.count(), 0)));
 }
 
 } // namespace core

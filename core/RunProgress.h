@@ -64,7 +64,7 @@ private:
     void Raise(std::size_t index, std::uint64_t done);
 };
 
-// A duration as a clock shows it: "0:35", "12:05", "1:02:03".
+// A time left as a clock shows it (ClockText); a negative one as "0:00".
 std::string FormatDuration(std::chrono::seconds duration);
 
 } // namespace core

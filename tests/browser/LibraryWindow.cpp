@@ -4,14 +4,38 @@
 #include "controls/TITunesStringGrid.h"
 #include "controls/TsPanel.h"
 
+#include <QApplication>
+#include <QTest>
+
 using namespace testsupport;
 
 void LibraryWindow::SetUp()
 {
     DialogHooks::arm();
+    window = std::make_unique<TFormMain>(Options());
+}
+
+TFormMainOptions LibraryWindow::Options() const
+{
     TFormMainOptions options;
     options.programDir = folder.withSeparator();
-    window = std::make_unique<TFormMain>(options);
+    return options;
+}
+
+void LibraryWindow::Show()
+{
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+}
+
+void LibraryWindow::Reopen(const std::function<void()> &whileClosed)
+{
+    window->close();
+    if (whileClosed)
+        whileClosed();
+    window = std::make_unique<TFormMain>(Options());
+    Show();
 }
 
 void LibraryWindow::TearDown()

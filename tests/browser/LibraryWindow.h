@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,15 @@ class LibraryWindow : public testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+
+    // The window's options: the test's folder as program folder.
+    TFormMainOptions Options() const;
+    // Shows the window, active, and waits until it is on the screen.
+    void Show();
+    // Closes the window the way the close button does, and opens it again
+    // on the same program folder; whileClosed runs in between.
+    void Reopen(const std::function<void()> &whileClosed = {});
+    std::string SettingsFile() const { return (folder / "ipdesp.dll").string(); }
 
     // Writes the library as the plain database copy and lets the window read it.
     void Load(const testsupport::LibrarySpec &library);

@@ -26,31 +26,6 @@ namespace {
 
 class WindowSize : public LibraryWindow {
 protected:
-    void Show()
-    {
-        window->show();
-        QApplication::setActiveWindow(window.get());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    }
-
-    // Closes the window the way the close button does, and opens it again
-    // on the same program folder.
-    void Reopen()
-    {
-        window->close();
-        window = std::make_unique<TFormMain>(Options());
-        Show();
-    }
-
-    TFormMainOptions Options() const
-    {
-        TFormMainOptions options;
-        options.programDir = folder.withSeparator();
-        return options;
-    }
-
-    std::string SettingsFile() const { return (folder / "ipdesp.dll").string(); }
-
     // Where each control sits, as the distances that must not change: from
     // the right edge for the right-hand ones, from the bottom for the bottom strip.
     struct Anchors {

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -37,6 +39,23 @@ public:
 
 private:
     std::vector<QString> Titles;
+};
+
+// One column of numbers, written in decimal: their texts sort in another
+// order than the numbers ("10" before "9").
+class NumberRows : public TStringGridRows {
+public:
+    explicit NumberRows(std::vector<std::uint64_t> numbers) : Numbers(std::move(numbers)) {}
+    QStringView CellText(std::int32_t key, int, QString &scratch) const override
+    {
+        scratch = QString::number(Numbers[static_cast<std::size_t>(key)]);
+        return scratch;
+    }
+    bool SortsByNumber(int column) const override { return column == 0; }
+    std::uint64_t CellNumber(std::int32_t key, int) const override { return Numbers[static_cast<std::size_t>(key)]; }
+
+private:
+    std::vector<std::uint64_t> Numbers;
 };
 
 class StringGrid : public testing::Test {
@@ -153,6 +172,100 @@ TEST_F(StringGrid, ASortThatIsNotAllowedKeepsOrderAndIndicator)
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(0) + 5, 5));
     EXPECT_EQ(KeysInGridOrder(), (std::vector<std::int32_t>{0, 1, 2}));
     EXPECT_EQ(header->sortIndicatorSection(), -1);
+}
+
+TEST_F(StringGrid, ANumberColumnSortsByItsNumbersWithBlankRowsFirstAndTheOthersByText)
+{
+    NumberRows numbers{{9, 10, 100, 0xFFFFFFFFFFull, 10, 2, 0}};
+    grid.SetRowSource(&numbers);
+    Fill({0, 1, 2, 3, 4, 5, 6});
+    grid.SetRowCount(grid.RowCount() + 1); // a blank row at the end
+    grid.SetSortable(true);
+    const auto column = [&] {
+        std::vector<std::string> texts;
+        for (int row = 1; row < grid.RowCount(); ++row)
+            texts.push_back(grid.Cell(0, row).toStdString());
+        return texts;
+    };
+    const struct {
+        int column;
+        Qt::SortOrder order;
+        std::vector<std::string> texts;
+    } cases[] = {
+        // The blank row comes before a 0 that stood above it.
+        {0, Qt::AscendingOrder, {"", "0", "2", "9", "10", "10", "100", "1099511627775"}},
+        {0, Qt::DescendingOrder, {"1099511627775", "100", "10", "10", "9", "2", "0", ""}},
+        // Column 1 holds the same texts, but sorts them as texts.
+        {1, Qt::AscendingOrder, {"", "0", "10", "10", "100", "1099511627775", "2", "9"}},
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(testing::Message() << "column " << test.column << " order " << test.order);
+        grid.SortByColumn(test.column, test.order);
+        EXPECT_EQ(column(), test.texts);
+    }
+}
+
+TEST_F(StringGrid, AColumnAlignsItsCellsAndHeadingAndKeepsItWhileTheCountChanges)
+{
+    grid.SetRowSource(&rows);
+    Fill({0, 1});
+    grid.SetColAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+    const auto alignment = [&](int column) {
+        return std::pair(grid.Model()->data(grid.Model()->index(0, column), Qt::TextAlignmentRole).toInt(),
+                         grid.Model()->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole).toInt());
+    };
+    const int right = int(Qt::AlignRight | Qt::AlignVCenter), left = int(Qt::AlignLeft | Qt::AlignVCenter);
+    EXPECT_EQ(alignment(2), std::pair(right, right));
+    EXPECT_EQ(alignment(0), std::pair(left, left));
+    grid.SetColCount(2);
+    grid.SetColCount(3);
+    EXPECT_EQ(alignment(2), std::pair(right, right));
+}
+
+TEST_F(StringGrid, AColumnAddedBesideMarkedRowsIsMarkedToo)
+{
+    grid.SetRowSource(&rows);
+    Fill({0, 1, 2});
+    grid.SetRowSelected(2, true);
+    grid.SetColCount(5);
+    for (int column = 0; column < 5; ++column) {
+        EXPECT_TRUE(grid.selectionModel()->isSelected(grid.Model()->index(1, column))) << column;
+        EXPECT_FALSE(grid.selectionModel()->isSelected(grid.Model()->index(0, column))) << column;
+    }
+    EXPECT_EQ(grid.SelectedRows(), std::vector<int>{2});
+}
+
+TEST_F(StringGrid, ARightClickOnTheHeaderAsksForTheHeadersOwnMenuWhenItHasOne)
+{
+    grid.SetRowSource(&rows);
+    Fill({0, 1, 2});
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    int gridMenus = 0, headerMenus = 0;
+    QPoint headerMenuAt;
+    QObject::connect(&grid, &QWidget::customContextMenuRequested, [&](QPoint) { ++gridMenus; });
+    QObject::connect(&grid, &TITunesStringGrid::HeaderMenuRequested, [&](QPoint at) {
+        ++headerMenus;
+        headerMenuAt = at;
+    });
+    QHeaderView *header = grid.horizontalHeader();
+    const QPoint inHeader(header->sectionViewportPosition(1) + 3, 5);
+    const QPoint click = header->viewport()->mapTo(&grid, inHeader);
+
+    QTest::mouseClick(grid.windowHandle(), Qt::RightButton, {}, click);
+    EXPECT_EQ(gridMenus, 1);
+    EXPECT_EQ(headerMenus, 0);
+
+    grid.SetHeaderHasOwnMenu(true);
+    QTest::mouseClick(grid.windowHandle(), Qt::RightButton, {}, click);
+    EXPECT_EQ(gridMenus, 1);
+    EXPECT_EQ(headerMenus, 1);
+    EXPECT_EQ(headerMenuAt, header->viewport()->mapToGlobal(inHeader));
+    // The rows keep the grid's menu.
+    const QPoint cell = grid.viewport()->mapTo(&grid, grid.visualRect(grid.Model()->index(1, 0)).center());
+    QTest::mouseClick(grid.windowHandle(), Qt::RightButton, {}, cell);
+    EXPECT_EQ(gridMenus, 2);
+    EXPECT_EQ(headerMenus, 1);
 }
 
 TEST_F(StringGrid, MarksAreSetFlippedAndReadPerRange)
