@@ -17,6 +17,7 @@
 #include "core/ConnectorLink.h"
 #include "core/CopyRun.h"
 #include "core/CopySession.h"
+#include "core/CopySettings.h"
 #include "core/RunProgress.h"
 #include "core/WrittenBytes.h"
 #include "core/UpdateCheckFetch.h"
@@ -40,6 +41,9 @@ class TSunSafeEdit;
 class QKeyEvent;
 class TXP_ButtonSmall;
 class TsPanel;
+namespace platform {
+class ProfileFile;
+}
 
 // How a TFormMain is set up beyond its defaults.
 struct TFormMainOptions {
@@ -62,6 +66,7 @@ struct TFormMainOptions {
 //   FrmMainCategoryLists.cpp the four category lists, their tabs, the "File" panel
 //   FrmMainSearch.cpp        the search box
 //   FrmMainCopyOut.cpp       the copy-out run, the Copy/Stop button, the report
+//   FrmMainCopyOptions.cpp   the copy options and their dialog
 //   FrmMainUpdate.cpp        the update check, the notice panel, the help page
 // The widgets of each subject are made by its Create...Controls() routine,
 // called from the constructor, inside its rectangle of MainWindowLayout.h.
@@ -220,6 +225,7 @@ public:
     QAction *SelectAllSong = nullptr;
     QAction *InvertSelectSong = nullptr;
     QAction *ClearSelectSong = nullptr;
+    QAction *CopyOptions1 = nullptr;  // menu item Copy Options...
     QAction *CheckUpdate1 = nullptr;  // menu item Check Update
     QAction *Help1 = nullptr;         // menu item Help
 
@@ -309,6 +315,14 @@ public:
     // The folder the last run went into (settings file); the save dialog opens there.
     std::string LastCopyFolder;
 
+    // ===== Copy options (FrmMainCopyOptions.cpp) =====
+    // How a run names its copies and what it does besides copying; kept in
+    // section "CopyOut" of the settings file.
+    core::TCopySettings CopySettings;
+    // Opens the "Copy Options..." dialog without waiting for it (it is modal
+    // to the window); OK stores its choice in CopySettings.
+    void CopyOptions1Click();
+
     // ===== Update check (FrmMainUpdate.cpp) =====
     // The maker's update service is named by section "Update" of the
     // settings file ("Domain", "Key"); without a domain nothing is ever sent
@@ -357,6 +371,10 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
+    // Settings: the copy options of section "CopyOut".
+    void ReadCopySettings(const platform::ProfileFile &settings);
+    bool WriteCopySettings(platform::ProfileFile &settings) const;
+
     // Song grid
     int SavedColumnWidth(int column) const;
     // The columns the song grid has: the detail columns only while one is shown.

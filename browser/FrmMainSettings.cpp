@@ -23,6 +23,10 @@ constexpr int kDefaultColumnWidth = 80;
 // Where the last run went; a key of this port, empty until a run has gone somewhere.
 constexpr std::string_view kCopyOutSection = "CopyOut";
 constexpr std::string_view kLastFolderKey = "LastFolder";
+// The copy options: the layout by name, two switches of 0 or 1.
+constexpr std::string_view kLayoutKey = "Layout";
+constexpr std::string_view kSkipExistingKey = "SkipExisting";
+constexpr std::string_view kWritePlaylistsKey = "WritePlaylists";
 
 // A language code becomes part of a file name and of the site's host name;
 // anything but a short run of letters, digits, "-" and "_" is not a code.
@@ -97,9 +101,28 @@ void TFormMain::ReadIniFile()
         RestoreReportSize(settings.readInteger("Window", "ReportWidth", TFormReport::kClientWidth),
                           settings.readInteger("Window", "ReportHeight", TFormReport::kClientHeight));
         LastCopyFolder = settings.readString(kCopyOutSection, kLastFolderKey, "");
+        ReadCopySettings(settings);
     } catch (const std::exception &error) {
         TLogClass::WriteLog(std::string("ReadIniFile:") + error.what());
     }
+}
+
+void TFormMain::ReadCopySettings(const platform::ProfileFile &settings)
+{
+    // An unknown name (a newer version's layout, a typing error) gives the
+    // layout the program always had.
+    const auto layout = core::CopyLayoutNamed(settings.readString(kCopyOutSection, kLayoutKey, ""));
+    CopySettings.Layout = layout.value_or(core::TCopyLayout::Title);
+    CopySettings.SkipExisting =
+        settings.readInteger(kCopyOutSection, kSkipExistingKey, core::SkipExistingByDefault(CopySettings.Layout)) != 0;
+    CopySettings.WritePlaylists = settings.readInteger(kCopyOutSection, kWritePlaylistsKey, 0) != 0;
+}
+
+bool TFormMain::WriteCopySettings(platform::ProfileFile &settings) const
+{
+    return settings.writeString(kCopyOutSection, kLayoutKey, core::CopyLayoutName(CopySettings.Layout)) &&
+           settings.writeInteger(kCopyOutSection, kSkipExistingKey, CopySettings.SkipExisting ? 1 : 0) &&
+           settings.writeInteger(kCopyOutSection, kWritePlaylistsKey, CopySettings.WritePlaylists ? 1 : 0);
 }
 
 void TFormMain::WriteIniFile()
@@ -120,7 +143,8 @@ void TFormMain::WriteIniFile()
             !settings.writeInteger("Window", "Maximized", isMaximized() ? 1 : 0) ||
             !settings.writeInteger("Window", "ReportWidth", ReportSize().width()) ||
             !settings.writeInteger("Window", "ReportHeight", ReportSize().height()) ||
-            (!LastCopyFolder.empty() && !settings.writeString(kCopyOutSection, kLastFolderKey, LastCopyFolder)))
+            (!LastCopyFolder.empty() && !settings.writeString(kCopyOutSection, kLastFolderKey, LastCopyFolder)) ||
+            !WriteCopySettings(settings))
             throw std::runtime_error("cannot write " + file);
     } catch (const std::exception &error) {
         // Said at the start already, if it could be known; a message now

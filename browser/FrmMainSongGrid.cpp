@@ -87,6 +87,7 @@ void TFormMain::CreateSongGridControls()
     SelectAllSong = menu->addItem(GetLngText(text::SelectAll), [this] { SelectAllSongClick(); });
     InvertSelectSong = menu->addItem(GetLngText(text::InvertSelect), [this] { InvertSelectSongClick(); });
     ClearSelectSong = menu->addItem(GetLngText(text::ClearSelect), [this] { ClearSelectSongClick(); });
+    CopyOptions1 = menu->addItem(GetLngText(text::CopyOptions), [this] { CopyOptions1Click(); });
     CheckUpdate1 = menu->addItem(GetLngText(text::CheckUpdate), {});
     menu->addSeparator(); // the column break before Help
     Help1 = menu->addItem(GetLngText(text::Help), {});
@@ -333,4 +334,6 @@ void TFormMain::SunPopupMenuSongsPopup()
     for (QAction *item : {CopyoutSong, SelectAllSong, InvertSelectSong, ClearSelectSong})
         item->setEnabled(canCopy);
     StopCopyOut->setEnabled(!canCopy);
+    // A run keeps the options it started with.
+    CopyOptions1->setEnabled(!CopyInProgress());
 }

@@ -48,6 +48,7 @@ void TFormMain::ApplyLngTexts()
     setCaption(SelectAllSong, text::SelectAll);
     setCaption(InvertSelectSong, text::InvertSelect);
     setCaption(ClearSelectSong, text::ClearSelect);
+    setCaption(CopyOptions1, text::CopyOptions);
     setCaption(CheckUpdate1, text::CheckUpdate);
     setCaption(Help1, text::Help);
     for (std::size_t n = 0; n < SongColumnItems.size(); ++n)

@@ -64,5 +64,15 @@ inline constexpr LngText TimeHeading{100, "Time"};
 inline constexpr LngText TrackHeading{101, "Track"};
 inline constexpr LngText YearHeading{102, "Year"};
 inline constexpr LngText SizeHeading{103, "Size"};
+// The copy options: the menu item, the dialog's title, its choices and buttons.
+inline constexpr LngText CopyOptions{110, "Copy Options..."};
+inline constexpr LngText CopyOptionsTitle{111, "Copy Options"};
+inline constexpr LngText NameCopiedSongs{112, "Name copied songs"};
+inline constexpr LngText ByTitleInOneFolder{113, "By title, all in one folder"};
+inline constexpr LngText InArtistAlbumFolders{114, "In Artist and Album folders"};
+inline constexpr LngText SkipCopiedSongs{115, "Skip songs already copied"};
+inline constexpr LngText WritePlaylists{116, "Write playlists"};
+inline constexpr LngText Example{117, "Example:"};
+inline constexpr LngText Cancel{118, "Cancel"};
 
 } // namespace text

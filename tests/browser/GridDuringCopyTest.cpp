@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "MainWindowFixture.h"
+#include "browser/CopyOptionsDialog.h"
 #include "browser/DialogHooks.h"
 #include "browser/FrmReport.h"
 #include "browser/SongGridRows.h"
 #include "controls/TCVKButtonList.h"
 #include "controls/TITunesStringGrid.h"
+#include "controls/TSunPopupMenu.h"
 #include "controls/TSunSafeEdit.h"
 #include "controls/TsPanel.h"
 
@@ -115,6 +117,15 @@ const UserAction kActions[] = {
      [](TFormMain &f) { return f.Edit1->text() == QStringLiteral("Cloud"); }},
     {"ClickASongRow", [](TFormMain &f) { ClickRow(f.AdvStringGridSong, 2); },
      [](TFormMain &f) { return f.AdvStringGridSong->SelectedRows().empty(); }},
+    // The run keeps the options it started with: the item is there but does nothing.
+    {"CopyOptionsInTheFileMenu",
+     [](TFormMain &f) {
+         QTest::mouseClick(f.PanelSelect, Qt::LeftButton, {}, QPoint(10, 10));
+         QTest::mouseClick(f.SunPopupMenuSongs, Qt::LeftButton, {},
+                           f.SunPopupMenuSongs->actionGeometry(f.CopyOptions1).center());
+         QTest::keyClick(f.SunPopupMenuSongs, Qt::Key_Escape);
+     },
+     [](TFormMain &f) { return !f.CopyOptions1->isEnabled() && !f.findChild<CopyOptionsDialog *>(); }},
 };
 
 // The window on a simulated iPad whose copied song reads slowly, narrowed
