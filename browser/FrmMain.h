@@ -297,6 +297,9 @@ public:
     void SongRequested(int index) override;
     void SongAnswered(int index, core::TCopyOutcome outcome) override;
     void RunEnded(core::TCopyRunEnd end) override;
+    // The playlists of the songs now in the run's folder, beside them; what
+    // could not be written is said.
+    void WriteRunPlaylists();
     core::TCopyRun &CopyRun() { return Session.Run(); }
     const core::TCopyRun &CopyRun() const { return Session.Run(); }
     // While a Stop waits for its confirmation: ends the wait if the

@@ -24,6 +24,7 @@
 #include "core/ByteSize.h"
 #include "core/CopyNaming.h"
 #include "core/CopyReport.h"
+#include "core/RunPlaylists.h"
 #include "platform/LocalText.h"
 #include "platform/WindowMessages.h"
 #include "platform/WritableFolder.h"
@@ -141,7 +142,7 @@ void TFormMain::CopyoutSongClick()
 
         for (const int row : rows)
             if (const TSong *song = songOf(row))
-                CopyRun().QueueSong(*song, titleOf(row), folder);
+                CopyRun().QueueSong(*song, titleOf(row), folder, CopySettings);
         const std::vector<core::TCopyEntry> &entries = CopyRun().Entries();
         if (entries.empty())
             return;
@@ -284,6 +285,9 @@ void TFormMain::RunEnded(core::TCopyRunEnd end)
     ProgressBarItunes->setPosition(0);
     ProgressBarItunes->hide();
 
+    if (CopySettings.WritePlaylists && iPad && !closed_)
+        WriteRunPlaylists();
+
     // A lost run while the report of the run before is still open adds no
     // second one; nor does a run that ends while the window closes.
     if ((end == core::TCopyRunEnd::Lost && FormReport->isVisible()) || closed_)
@@ -295,4 +299,17 @@ void TFormMain::RunEnded(core::TCopyRunEnd end)
     } else {
         FormReport->ShowModal();
     }
+}
+
+void TFormMain::WriteRunPlaylists()
+{
+    const core::TPlaylistsWritten written = core::WriteRunPlaylists(CopyRun().Entries(), LastCopyFolder, *iPad);
+    if (written.Problems.empty())
+        return;
+    QStringList problems;
+    for (const std::string &problem : written.Problems) {
+        TLogClass::WriteLog("WriteRunPlaylists:" + problem);
+        problems << QString::fromStdString(problem);
+    }
+    DialogHooks::message(this, GetLngText(text::PlaylistsNotWritten).arg(problems.join(QLatin1Char('\n'))));
 }

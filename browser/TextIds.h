@@ -59,6 +59,7 @@ inline constexpr LngText CopyingInto{88, "into %1"};
 // The end of a run that found songs already copied: each count apart.
 inline constexpr LngText CopyFinishedWithSongsThere{93, "Copy Finished: %1 copied, %2 already there"};
 inline constexpr LngText CopyFinishedWithFailuresAndSongsThere{94, "Copy Finished: %1 copied, %2 failed, %3 already there"};
+inline constexpr LngText PlaylistsNotWritten{95, "These playlists could not be written:\n%1"};
 // The detail columns of the song grid, and their items in the header's menu.
 inline constexpr LngText TimeHeading{100, "Time"};
 inline constexpr LngText TrackHeading{101, "Track"};

@@ -15,7 +15,11 @@
 
 #include "MainWindowFixture.h"
 #include "browser/CopyOptionsDialog.h"
+#include "browser/DialogHooks.h"
+#include "browser/FrmReport.h"
+#include "support/FileBytes.h"
 #include "controls/ElidedLabel.h"
+#include "controls/TCVKButton.h"
 #include "controls/TITunesStringGrid.h"
 #include "controls/TSunPopupMenu.h"
 #include "controls/TsPanel.h"
@@ -196,6 +200,50 @@ TEST_F(CopyOptions, EscapeKeepsTheSettingsAsTheyWere)
     QTest::keyClick(dialog, Qt::Key_Escape);
     EXPECT_EQ(form->CopySettings, before);
     EXPECT_TRUE(dialogGone());
+}
+
+// The whole road in the window: the options chosen in the dialog, then Copy,
+// then Copy again, which finds every song there.
+TEST_F(CopyOptions, ArtistAlbumRunWritesItsPlaylistAndARunAgainFindsEverySongThere)
+{
+    testsupport::LibrarySpec library = songs(3); // Song A by Bo, Song B by Ann, Song C by Bo
+    for (testsupport::SongSpec &song : library.songs) {
+        song.album = u"Blue";
+        song.details.FileSize = 5;
+    }
+    library.songs[1].details.TrackNumber = 4;
+    library.playlists = {{u"Mix", {102, 100, 999}}};
+    plugIn(kSerial, library, 5);
+    openWindow();
+    form->LastCopyFolder = outFolder.string();
+    ASSERT_TRUE(waitUntil([&] { return form->LibraryLoaded && form->iPad->GetSongCount() == 3; }));
+    CopyOptionsDialog *dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    clickMark(dialog->InArtistAlbumFolders);
+    clickMark(dialog->WritePlaylists);
+    QTest::mouseClick(dialog->Buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+
+    DialogHooks::setAnswerReportAtOnce(true);
+    const auto copyEverySong = [&](int showing) {
+        form->AdvStringGridSong->SetRowsSelected(1, 3, true);
+        DialogHooks::setNextFileName(out("any name.mp3"));
+        QTest::mouseClick(form->ButtonCopy, Qt::LeftButton);
+        return waitUntil([&] { return form->FormReport->Showings() == showing; });
+    };
+    ASSERT_TRUE(copyEverySong(1));
+    const QStringList files = {out("Bo/Blue/Song A.mp3"), out("Ann/Blue/04 Song B.mp3"), out("Bo/Blue/Song C.mp3")};
+    for (const QString &file : files)
+        EXPECT_TRUE(testsupport::fileHolds(file.toStdString(), "sssss")) << file.toStdString();
+    EXPECT_EQ(form->Notifier->Caption(), "Copy Finished");
+    EXPECT_TRUE(testsupport::fileHolds(out("Mix.m3u8").toStdString(), "#EXTM3U\n"
+                                                                      "#EXTINF:-1,Bo - Song C\nBo/Blue/Song C.mp3\n"
+                                                                      "#EXTINF:-1,Bo - Song A\nBo/Blue/Song A.mp3\n"));
+
+    ASSERT_TRUE(copyEverySong(2));
+    EXPECT_EQ(form->Notifier->Caption(), "Copy Finished: 0 copied, 3 already there");
+    for (int row = 1; row <= 3; ++row)
+        EXPECT_EQ(form->FormReport->Reporter->Cell(1, row), "Already There");
+    EXPECT_EQ(testsupport::fileNamesIn(outFolder / "Bo/Blue"), (std::vector<std::string>{"Song A.mp3", "Song C.mp3"}));
 }
 
 struct SettingsFileCase {
