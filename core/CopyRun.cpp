@@ -17,12 +17,11 @@ namespace core {
 
 namespace {
 
-// The size of the regular file at path (links followed); none for anything else.
+// The size of the regular file at path (links followed); none for anything
+// else. One stat, as it is asked for every song of a library.
 std::optional<std::uint64_t> RegularFileSize(const std::string &path)
 {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
-        return std::nullopt;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     if (error)
         return std::nullopt;
@@ -92,8 +91,11 @@ void TCopyRun::QueueSong(const TSong &song, std::string_view title, std::string 
     // is another song's.
     if (skipExisting && entry.FileSize != 0) {
         std::string candidate = target;
-        for (unsigned long n = 1; FileExists(candidate); candidate = NumberedFileName(target, n++)) {
-            if (RegularFileSize(candidate) == entry.FileSize && !FoundTargets.contains(candidate)) {
+        for (unsigned long n = 1;; candidate = NumberedFileName(target, n++)) {
+            const std::optional<std::uint64_t> size = RegularFileSize(candidate);
+            if (!size && !FileExists(candidate))
+                break;
+            if (size == entry.FileSize && !FoundTargets.contains(candidate)) {
                 FoundTargets.insert(candidate);
                 entry.Target = std::move(candidate);
                 entry.Outcome = TCopyOutcome::AlreadyThere;
