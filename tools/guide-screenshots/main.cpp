@@ -3,6 +3,7 @@
 //   guide-screenshots DEMO_FOLDER IMAGE_FOLDER COPY_FOLDER
 // Dialogs are answered through the window's hooks; the copy goes into
 // COPY_FOLDER. Exits non-zero when the window never shows songs.
+#include "browser/CopyOptionsDialog.h"
 #include "browser/DialogHooks.h"
 #include "browser/FrmMain.h"
 #include "browser/FrmReport.h"
@@ -10,6 +11,8 @@
 #include "controls/TSunSafeEdit.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QRadioButton>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -88,12 +91,27 @@ int main(int argc, char **argv)
     QTest::keyClick(form.Edit1, Qt::Key_Return);
     ok = Save(&form, images + "/search.png") && ok;
 
+    // The copy options as a person sets them for a library in folders;
+    // left with Escape, so the copy below names its songs by title.
+    form.LastCopyFolder = copyFolder.toStdString();
+    form.CopyOptions1Click();
+    if (auto *options = form.findChild<CopyOptionsDialog *>()) {
+        options->InArtistAlbumFolders->click();
+        options->WritePlaylists->click();
+        QApplication::setActiveWindow(options);
+        QTest::qWait(200);
+        ok = Save(options, images + "/copy-options.png") && ok;
+        QTest::keyClick(options, Qt::Key_Escape);
+    } else {
+        std::fprintf(stderr, "the Copy Options dialog did not open\n");
+        ok = false;
+    }
+
     // The copy: the report comes up modally at the end; take it from there.
     form.AdvStringGridSong->SetRowsSelected(form.AdvStringGridSong->FixedRows(),
                                             form.AdvStringGridSong->FixedRows() + 5, true);
     // The save dialog as it opens after an earlier run into the copy folder;
     // Enter on what it proposes copies there.
-    form.LastCopyFolder = copyFolder.toStdString();
     DialogHooks::setRealSaveDialog([&](QFileDialog &dialog) {
         QApplication::setActiveWindow(&dialog);
         ok = Save(&dialog, images + "/save-dialog.png") && ok;
