@@ -75,7 +75,7 @@ struct TFormMainOptions {
 // thread, also nested inside the window's own sends (close, terminate), so
 // every handler must tolerate being entered from there.
 // Ownership: owns its controls (Qt children), the library, the text table,
-// the queue lists, and its endpoint.
+// and its session (the endpoint and the copy run).
 class TFormMain : public QWidget, public core::TCopySessionHost {
     Q_OBJECT
 public:

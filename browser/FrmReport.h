@@ -21,7 +21,7 @@ class TXP_ButtonSmall;
 // never changes them, and the run empties them only after the report has
 // closed.
 // Threading: UI thread only. Ownership: a Qt child of the main window; owns
-// its controls, not the lists.
+// its controls, not the entries.
 class TFormReport : public QDialog {
     Q_OBJECT
 public:
