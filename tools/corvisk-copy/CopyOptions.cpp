@@ -130,8 +130,8 @@ std::variant<TCopyOptions, std::string> ParseCopyOptions(std::span<const std::st
                 return "--layout takes title or artist-album, not \"" + *text + "\"";
             options.copy.Layout = *layout;
         } else if (name == "--skip-existing" || name == "--no-skip-existing") {
-            bool given = false;
-            error = flag(given);
+            if (attached)
+                return std::string(name) + " takes no value";
             skipExisting = name == "--skip-existing";
         } else if (name == "--playlists") {
             error = flag(options.copy.WritePlaylists);
