@@ -10,7 +10,7 @@
 #include "DeviceLocation.h"
 #include "MediaFileTypes.h"
 #include "TableScan.h"
-#include "TextsByKey.h"
+#include "ValuesByKey.h"
 #include "library/DeviceTime.h"
 #include "platform/LocalText.h"
 
@@ -18,8 +18,8 @@ namespace {
 
 // Names (artists, albums, ...) in the classic form, converted once each; the
 // folders stay as stored for the rules that look at them.
-using NamesByKey = TextsByKey<std::u16string>;
-using FoldersByKey = TextsByKey<std::string>;
+using NamesByKey = ValuesByKey<std::u16string>;
+using FoldersByKey = ValuesByKey<std::string>;
 
 // A table that gives one text to a key, such as an artist's name to its
 // item_artist_pid.
@@ -226,7 +226,7 @@ std::optional<MediaLibrarySongs> readMediaLibrarySongs(MediaLibraryDatabase &dat
             details.Rating = classicNumber<std::uint8_t>(stats.row().integer(ratingColumn));
             details.PlayCount = classicNumber(stats.row().integer(playCountColumn));
         }
-        library.songIdOfItem.emplace(*pid, song.id);
+        library.songIdOfItem.tryEmplace(*pid, song.id);
     }
     if (!items.completed() || !extras.completed() || !store.completed() || !stats.completed())
         return std::nullopt;

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TextsByKey.h"
+#include "ValuesByKey.h"
 
 namespace {
 
@@ -46,34 +46,37 @@ std::vector<std::int64_t> keysOf(const KeyPattern &pattern)
     return keys;
 }
 
-TEST(TextsByKeyTest, EveryKeyFindsItsOwnTextThroughGrowthAndCrowding)
+TEST(ValuesByKeyTest, EveryKeyFindsItsOwnValueThroughGrowthAndCrowding)
 {
-    for (const KeyPattern &pattern : kPatterns) {
-        SCOPED_TRACE(pattern.name);
-        const std::vector<std::int64_t> keys = keysOf(pattern);
-        TextsByKey<std::string> texts;
-        for (const std::int64_t key : keys)
-            texts.tryEmplace(key, std::to_string(key));
-        for (const std::int64_t key : keys) {
-            const std::string *text = texts.find(key);
-            ASSERT_NE(text, nullptr) << key;
-            EXPECT_EQ(*text, std::to_string(key));
-        }
-        // Neighbours of the keys are not there.
-        for (const std::int64_t key : {keys.back() + 1, kMax, std::int64_t{-12345}})
-            if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
-                EXPECT_EQ(texts.find(key), nullptr) << key;
+    for (const KeyPattern &pattern : kPatterns)
+        for (const bool reserved : {false, true}) {
+            SCOPED_TRACE(std::string(pattern.name) + (reserved ? ", reserved" : ""));
+            const std::vector<std::int64_t> keys = keysOf(pattern);
+            ValuesByKey<std::string> texts;
+            if (reserved)
+                texts.reserve(keys.size());
+            for (const std::int64_t key : keys)
+                EXPECT_TRUE(texts.tryEmplace(key, std::to_string(key)));
+            for (const std::int64_t key : keys) {
+                const std::string *text = texts.find(key);
+                ASSERT_NE(text, nullptr) << key;
+                EXPECT_EQ(*text, std::to_string(key));
             }
-    }
+            // Neighbours of the keys are not there.
+            for (const std::int64_t key : {keys.back() + 1, kMax, std::int64_t{-12345}})
+                if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
+                    EXPECT_EQ(texts.find(key), nullptr) << key;
+                }
+        }
 }
 
-TEST(TextsByKeyTest, FirstTextOfAKeyStaysAndNoKeyFindsNothing)
+TEST(ValuesByKeyTest, FirstValueOfAKeyStaysAndNoKeyFindsNothing)
 {
-    TextsByKey<std::string> texts;
+    ValuesByKey<std::string> texts;
     EXPECT_EQ(texts.find(0), nullptr);
     for (int round = 0; round < 3; ++round)
         for (const std::int64_t key : {std::int64_t{0}, kMin, kMax, std::int64_t{-1}})
-            texts.tryEmplace(key, std::to_string(key) + "/" + std::to_string(round));
+            EXPECT_EQ(texts.tryEmplace(key, std::to_string(key) + "/" + std::to_string(round)), round == 0);
     for (const std::int64_t key : {std::int64_t{0}, kMin, kMax, std::int64_t{-1}})
         EXPECT_EQ(*texts.find(key), std::to_string(key) + "/0");
     EXPECT_EQ(texts.find(std::nullopt), nullptr);
