@@ -1,6 +1,7 @@
 #include "MediaLibraryPlaylists.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <span>
 
 #include "TableScan.h"
@@ -8,7 +9,7 @@
 
 namespace {
 
-using PlaylistIndexes = std::unordered_map<std::int64_t, std::size_t>;
+using PlaylistIndexes = ValuesByKey<std::size_t>;
 
 constexpr std::size_t kPackedPidBytes = 8;
 
@@ -46,7 +47,7 @@ bool readContainers(MediaLibraryDatabase &database, std::optional<std::int64_t> 
         if (!pid || pid == master || isSet(scan, hiddenColumn) || isSet(scan, folderColumn))
             continue;
         const bool smart = !scan.blob(criteriaColumn).empty() || !scan.text(criteriaColumn).empty();
-        if (smart || !indexes.try_emplace(*pid, playlists.size()).second)
+        if (smart || !indexes.tryEmplace(*pid, playlists.size()))
             continue;
         playlists.push_back({platform::localToUtf16(scan.text(nameColumn)), {}});
     }
@@ -73,12 +74,11 @@ bool readMemberRows(MediaLibraryDatabase &database, const PlaylistIndexes &index
         if (!container || !item)
             continue;
         // Most rows are the master list's, which is no playlist here.
-        const auto playlist = indexes.find(*container);
-        if (playlist == indexes.end())
+        const std::size_t *playlist = indexes.find(*container);
+        if (playlist == nullptr)
             continue;
-        const auto song = songIds.find(*item);
-        if (song != songIds.end())
-            members.push_back({playlist->second, scan.integer(positionColumn).value_or(0), song->second});
+        if (const std::int32_t *song = songIds.find(*item))
+            members.push_back({*playlist, scan.integer(positionColumn).value_or(0), *song});
     }
     if (!scan.completed())
         return false;
@@ -109,15 +109,14 @@ bool readPackedMembers(MediaLibraryDatabase &database, const PlaylistIndexes &in
     const int dataColumn = scan.column("item_pid_data");
     while (scan.next()) {
         const auto container = scan.integer(containerColumn);
-        const auto playlist = container ? indexes.find(*container) : indexes.end();
-        if (playlist == indexes.end())
+        const std::size_t *playlist = indexes.find(container);
+        if (playlist == nullptr)
             continue;
-        auto &items = playlists[playlist->second].items;
+        auto &items = playlists[*playlist].items;
         const std::span<const std::uint8_t> data = scan.blob(dataColumn);
         for (std::size_t at = 0; data.size() - at >= kPackedPidBytes; at += kPackedPidBytes) {
-            const auto song = songIds.find(littleEndian64(data.subspan(at).first<kPackedPidBytes>()));
-            if (song != songIds.end())
-                items.push_back(song->second);
+            if (const std::int32_t *song = songIds.find(littleEndian64(data.subspan(at).first<kPackedPidBytes>())))
+                items.push_back(*song);
         }
     }
     return scan.completed();

@@ -10,6 +10,7 @@
 #include "DeviceLocation.h"
 #include "MediaFileTypes.h"
 #include "TableScan.h"
+#include "ValuesByKey.h"
 #include "library/DeviceTime.h"
 #include "platform/LocalText.h"
 
@@ -17,8 +18,8 @@ namespace {
 
 // Names (artists, albums, ...) in the classic form, converted once each; the
 // folders stay as stored for the rules that look at them.
-using NamesByKey = std::unordered_map<std::int64_t, std::u16string>;
-using FoldersByKey = std::unordered_map<std::int64_t, std::string>;
+using NamesByKey = ValuesByKey<std::u16string>;
+using FoldersByKey = ValuesByKey<std::string>;
 
 // A table that gives one text to a key, such as an artist's name to its
 // item_artist_pid.
@@ -55,7 +56,7 @@ bool readKeyedTexts(MediaLibraryDatabase &database, const TableNames &tables, co
     const int text = scan.column(table.text);
     while (scan.next())
         if (const auto id = scan.integer(key))
-            texts.try_emplace(*id, convert(scan.text(text)));
+            texts.tryEmplace(*id, convert(scan.text(text)));
     return scan.completed();
 }
 
@@ -95,16 +96,6 @@ private:
     std::optional<std::int64_t> current_;
     bool ended_ = false;
 };
-
-// The text of key in texts, or nothing when the key or its row is missing.
-template <typename Texts>
-const typename Texts::mapped_type *find(const Texts &texts, std::optional<std::int64_t> key)
-{
-    if (!key)
-        return nullptr;
-    const auto found = texts.find(*key);
-    return found == texts.end() ? nullptr : &found->second;
-}
 
 std::u16string name(const std::u16string *text)
 {
@@ -200,27 +191,27 @@ std::optional<MediaLibrarySongs> readMediaLibrarySongs(MediaLibraryDatabase &dat
             continue;
         const TableScan &extra = extras.row();
         const std::string_view fileName = extra.text(fileNameColumn);
-        const std::string *folder = find(folders, items.integer(folderColumn));
+        const std::string *folder = folders.find(items.integer(folderColumn));
         if (folder == nullptr || !hasLocalFile(*folder, fileName))
             continue;
         if (library.songs.size() == maxSongs) {
             library.songsLeftOut = true;
             break;
         }
-        const std::u16string *kind = find(kinds, items.integer(kindColumn));
+        const std::u16string *kind = kinds.find(items.integer(kindColumn));
 
         dbwriter::Song &song = library.songs.emplace_back();
         song.id = static_cast<std::int32_t>(library.songs.size());
         song.title = platform::localToUtf16(extra.text(titleColumn));
         song.location = platform::localToUtf16(colonLocation(*folder, fileName));
-        song.album = name(find(albums, items.integer(albumColumn)));
-        song.artist = name(find(artists, items.integer(artistColumn)));
-        song.genre = name(find(genres, items.integer(genreColumn)));
+        song.album = name(albums.find(items.integer(albumColumn)));
+        song.artist = name(artists.find(items.integer(artistColumn)));
+        song.genre = name(genres.find(items.integer(genreColumn)));
         song.fileType = kind != nullptr && !kind->empty() ? *kind : platform::localToUtf16(fileTypeOfName(fileName));
         song.comment = platform::localToUtf16(extra.text(commentColumn));
-        song.composer = name(find(composers, items.integer(composerColumn)));
+        song.composer = name(composers.find(items.integer(composerColumn)));
         song.grouping = platform::localToUtf16(extra.text(groupingColumn));
-        song.albumArtist = name(find(albumArtists, items.integer(albumArtistColumn)));
+        song.albumArtist = name(albumArtists.find(items.integer(albumArtistColumn)));
         TrackDetails &details = song.details;
         details.FileSize = classicNumber(extra.integer(fileSizeColumn));
         details.DurationMs = classicNumber(extra.integer(durationColumn));
@@ -235,7 +226,7 @@ std::optional<MediaLibrarySongs> readMediaLibrarySongs(MediaLibraryDatabase &dat
             details.Rating = classicNumber<std::uint8_t>(stats.row().integer(ratingColumn));
             details.PlayCount = classicNumber(stats.row().integer(playCountColumn));
         }
-        library.songIdOfItem.emplace(*pid, song.id);
+        library.songIdOfItem.tryEmplace(*pid, song.id);
     }
     if (!items.completed() || !extras.completed() || !store.completed() || !stats.completed())
         return std::nullopt;

@@ -4,10 +4,11 @@
 #include <functional>
 #include <set>
 #include <string>
-#include <unordered_map>
+
+#include "ValuesByKey.h"
 
 // What the readers of a current iPad's library share: the names of the
 // tables its database has (lower case), and the classic song id given to each
 // item_pid that became a song.
 using TableNames = std::set<std::string, std::less<>>;
-using SongIdsByItem = std::unordered_map<std::int64_t, std::int32_t>;
+using SongIdsByItem = ValuesByKey<std::int32_t>;

@@ -74,23 +74,27 @@ bool TableScan::next()
 
 std::optional<std::int64_t> TableScan::integer(int column) const
 {
-    if (!present(column) || sqlite3_column_type(statement_, column) != SQLITE_INTEGER)
+    if (!present(column))
         return std::nullopt;
-    return sqlite3_column_int64(statement_, column);
+    sqlite3_value *value = sqlite3_column_value(statement_, column);
+    if (sqlite3_value_type(value) != SQLITE_INTEGER)
+        return std::nullopt;
+    return sqlite3_value_int64(value);
 }
 
 std::string_view TableScan::text(int column) const
 {
     if (!present(column))
         return {};
-    const int type = sqlite3_column_type(statement_, column);
+    sqlite3_value *value = sqlite3_column_value(statement_, column);
+    const int type = sqlite3_value_type(value);
     if (type == SQLITE_NULL || type == SQLITE_BLOB)
         return {};
-    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(statement_, column));
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_value_text(value));
     if (bytes == nullptr) // out of memory
         return {};
     // No real text comes near the cap; a hostile one costs no more than it.
-    return platform::cutAtCharacterBoundary({bytes, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column))},
+    return platform::cutAtCharacterBoundary({bytes, static_cast<std::size_t>(sqlite3_value_bytes(value))},
                                             librarybounds::kMaxTextBytes);
 }
 
