@@ -74,27 +74,23 @@ bool TableScan::next()
 
 std::optional<std::int64_t> TableScan::integer(int column) const
 {
-    if (!present(column))
+    if (!present(column) || sqlite3_column_type(statement_, column) != SQLITE_INTEGER)
         return std::nullopt;
-    sqlite3_value *value = sqlite3_column_value(statement_, column);
-    if (sqlite3_value_type(value) != SQLITE_INTEGER)
-        return std::nullopt;
-    return sqlite3_value_int64(value);
+    return sqlite3_column_int64(statement_, column);
 }
 
 std::string_view TableScan::text(int column) const
 {
     if (!present(column))
         return {};
-    sqlite3_value *value = sqlite3_column_value(statement_, column);
-    const int type = sqlite3_value_type(value);
+    const int type = sqlite3_column_type(statement_, column);
     if (type == SQLITE_NULL || type == SQLITE_BLOB)
         return {};
-    const auto *bytes = reinterpret_cast<const char *>(sqlite3_value_text(value));
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(statement_, column));
     if (bytes == nullptr) // out of memory
         return {};
     // No real text comes near the cap; a hostile one costs no more than it.
-    return platform::cutAtCharacterBoundary({bytes, static_cast<std::size_t>(sqlite3_value_bytes(value))},
+    return platform::cutAtCharacterBoundary({bytes, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column))},
                                             librarybounds::kMaxTextBytes);
 }
 

@@ -16,10 +16,7 @@ struct sqlite3_stmt;
 // hold, never trusted to have the declared type.
 //
 // Borrows the database, which must outlive it; one thread at a time. The
-// views it returns live until the next call of next(). Values are read
-// through sqlite3_column_value, one call a value where the column functions
-// take one for its type and one for its content: safe as the connection is
-// only ever used by one thread, and it runs for every column of every row.
+// views it returns live until the next call of next().
 class TableScan {
 public:
     TableScan(MediaLibraryDatabase &database, const char *fixedQuery);
