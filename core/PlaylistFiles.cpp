@@ -63,7 +63,7 @@ std::vector<std::string> PlaylistFileNames(std::span<const Tplaylist> playlists)
     for (const std::size_t index : numbered) {
         unsigned long &number = nextNumber[CaseFolded(bases[index])];
         do
-            names[index] = FitFileName(bases[index], "(" + std::to_string(++number) + ")" + std::string(kExtension));
+            names[index] = NumberedFileName(bases[index] + std::string(kExtension), ++number);
         while (!Claim(taken, names[index]));
     }
     return names;
