@@ -49,12 +49,17 @@ std::string FitFileName(std::string_view base, std::string_view ending)
            std::string(ending);
 }
 
-std::string TargetPath(std::string_view folder, std::string_view title, std::string_view extension)
+std::string PathInFolder(std::string_view folder, std::string_view name)
 {
     std::string path(folder);
     if (!path.ends_with('/'))
         path += '/';
-    return path + FitFileName(CleanFileName(title), extension);
+    return path += name;
+}
+
+std::string TargetPath(std::string_view folder, std::string_view title, std::string_view extension)
+{
+    return PathInFolder(folder, FitFileName(CleanFileName(title), extension));
 }
 
 bool FileExists(const std::string &path)

@@ -34,8 +34,11 @@ std::string CleanFileName(std::string_view title);
 // itself is cut like the rest.
 std::string FitFileName(std::string_view base, std::string_view ending);
 
-// The local file of a song: folder, one "/" unless the folder ends in one,
-// then the cleaned title and the extension, shortened to fit.
+// name in folder: folder, one "/" unless the folder ends in one, then name.
+std::string PathInFolder(std::string_view folder, std::string_view name);
+
+// The local file of a song: the cleaned title and the extension, shortened
+// to fit, in folder.
 std::string TargetPath(std::string_view folder, std::string_view title, std::string_view extension);
 
 // Whether anything, even a dangling link, stands at path.

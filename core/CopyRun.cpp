@@ -54,6 +54,11 @@ void TCopyRun::EmptyQueue()
     // A stopped run still gets its confirmation; its entries are its report.
     if (RunOpen)
         return;
+    ClearQueue();
+}
+
+void TCopyRun::ClearQueue()
+{
     Entries_.clear();
     FoundTargets.clear();
     Settled = 0;
@@ -69,11 +74,8 @@ std::size_t TCopyRun::Count(TCopyOutcome outcome) const
 void TCopyRun::QueueSong(const TSong &song, std::string_view title, std::string_view folder,
                          const TCopySettings &settings)
 {
-    std::string target(folder);
-    if (!target.ends_with('/'))
-        target += '/';
-    target += SongRelativePath(song, title, settings.Layout);
-    QueueSong(song, title, std::move(target), settings.SkipExisting);
+    QueueSong(song, title, PathInFolder(folder, SongRelativePath(song, title, settings.Layout)),
+              settings.SkipExisting);
 }
 
 
@@ -166,8 +168,7 @@ std::string TCopyRun::RequestProblem(TCopyEntry &entry)
         return "its place on the iPad cannot be asked for: " + entry.Source;
     const std::filesystem::path folder = std::filesystem::path(entry.Target).parent_path();
     std::error_code error;
-    if (!std::filesystem::is_directory(folder, error) && !std::filesystem::create_directories(folder, error) &&
-        error)
+    if (std::filesystem::create_directories(folder, error); error)
         return "cannot make the folder " + folder.string() + ": " + error.message();
     return {};
 }
@@ -288,11 +289,8 @@ void TCopyRun::End(TCopyRunEnd end)
     Settle(Entries_.size());
     Host.RunEnded(end);
     // A run started from within RunEnded keeps its queue.
-    if (!RunOpen) {
-        Entries_.clear();
-        FoundTargets.clear();
-        Settled = 0;
-    }
+    if (!RunOpen)
+        ClearQueue();
 }
 
 } // namespace core

@@ -166,6 +166,8 @@ private:
     // ended the run, the entry being its last. maybeLost: a failure that the
     // loss of the device may explain, settled with the next answer.
     bool TakeAnswer(std::size_t index, TCopyOutcome outcome, std::string reason = {}, bool maybeLost = false);
+    // Empties the entries and what was found for them.
+    void ClearQueue();
     // Why entry cannot be asked for (its target renumbered first if a file
     // stands there now, its folder made); empty when it can.
     static std::string RequestProblem(TCopyEntry &entry);
