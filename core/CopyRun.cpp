@@ -88,6 +88,8 @@ void TCopyRun::QueueSong(const TSong &song, std::string_view title, std::string 
     entry.Title = title;
     entry.Source = DevicePath(platform::utf16ToLocal(song.Location));
     entry.FileSize = song.Details.FileSize;
+    // Whether something stands at target, once the search below has looked.
+    std::optional<bool> targetTaken;
     // A song copied before sits at its name, or, where an earlier song took
     // that name, at one of its numbered names; a file of another size there
     // is another song's.
@@ -95,8 +97,10 @@ void TCopyRun::QueueSong(const TSong &song, std::string_view title, std::string 
         std::string candidate = target;
         for (unsigned long n = 1;; candidate = NumberedFileName(target, n++)) {
             const std::optional<std::uint64_t> size = RegularFileSize(candidate);
-            if (!size && !FileExists(candidate))
+            if (!size && !FileExists(candidate)) {
+                targetTaken = n > 1;
                 break;
+            }
             if (size == entry.FileSize && !FoundTargets.contains(candidate)) {
                 FoundTargets.insert(candidate);
                 entry.Target = std::move(candidate);
@@ -107,7 +111,9 @@ void TCopyRun::QueueSong(const TSong &song, std::string_view title, std::string 
             }
         }
     }
-    entry.Target = FileExists(target) ? UniqueFileName(target) : std::move(target);
+    if (!targetTaken)
+        targetTaken = FileExists(target);
+    entry.Target = *targetTaken ? UniqueFileName(target) : std::move(target);
     Entries_.push_back(std::move(entry));
 }
 
