@@ -140,6 +140,7 @@ void TFormMain::CopyoutSongClick()
             return;
         }
 
+        CopyRun().ReserveQueue(rows.size());
         for (const int row : rows)
             if (const TSong *song = songOf(row))
                 CopyRun().QueueSong(*song, titleOf(row), folder, CopySettings);

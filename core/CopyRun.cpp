@@ -6,6 +6,8 @@
 #include <optional>
 #include <system_error>
 
+#include <sys/stat.h>
+
 #include "CopyLayout.h"
 #include "CopyNaming.h"
 #include "TMessageThread.h"
@@ -18,14 +20,14 @@ namespace core {
 namespace {
 
 // The size of the regular file at path (links followed); none for anything
-// else. One stat, as it is asked for every song of a library.
+// else. One stat and no parsing of the path, as it is asked for every song
+// of a library.
 std::optional<std::uint64_t> RegularFileSize(const std::string &path)
 {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error)
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
         return std::nullopt;
-    return size;
+    return static_cast<std::uint64_t>(status.st_size);
 }
 
 } // namespace
@@ -55,6 +57,12 @@ void TCopyRun::EmptyQueue()
     if (RunOpen)
         return;
     ClearQueue();
+}
+
+void TCopyRun::ReserveQueue(std::size_t songs)
+{
+    if (!RunOpen)
+        Entries_.reserve(Entries_.size() + songs);
 }
 
 void TCopyRun::ClearQueue()

@@ -114,6 +114,9 @@ public:
     // with its stop pending).
     // Empties the queue.
     void EmptyQueue();
+    // Makes room for songs more entries, so that a long queue is built
+    // without moving what it already holds.
+    void ReserveQueue(std::size_t songs);
     // Appends a song: the device path from its location, the target in folder
     // where settings lay it out (by default named after title, cleaned,
     // shortened to fit, with the location's extension), numbered if such a

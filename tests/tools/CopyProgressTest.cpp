@@ -65,4 +65,24 @@ TEST(CopyProgress, ATitleFromTheDeviceIsShownNotObeyed)
     }
 }
 
+TEST(CopyProgress, LinesOfSongsFoundThereComeOutInOrderBeforeTheRunWaitsAgain)
+{
+    std::FILE *stream = std::tmpfile();
+    ASSERT_NE(stream, nullptr);
+    TCopyProgress progress(stream, false);
+    progress.SongAnswered(0, 4, "One", core::TCopyOutcome::AlreadyThere, "Already There");
+    progress.SongAnswered(1, 4, "Two", core::TCopyOutcome::AlreadyThere, "Already There");
+    // The run now waits on the connector for song three: what was found must show.
+    progress.SongRequested(2, 4, "Three", "/nonexistent/Three.mp3");
+    const std::string beforeTheCopy = Written(stream);
+    progress.SongAnswered(2, 4, "Three", core::TCopyOutcome::Failed, "Copy Failed");
+    progress.SongAnswered(3, 4, "Four", core::TCopyOutcome::AlreadyThere, "Already There");
+    progress.Clear();
+    const std::string all = Written(stream);
+    std::fclose(stream);
+
+    EXPECT_EQ(beforeTheCopy, "[1/4] One: Already There\n[2/4] Two: Already There\n");
+    EXPECT_EQ(all, beforeTheCopy + "[3/4] Three: Copy Failed\n[4/4] Four: Already There\n");
+}
+
 } // namespace

@@ -288,6 +288,7 @@ void TCopyCommand::StartCopy(const std::vector<std::int32_t> &chosen)
     }
     const std::span<const TSong> songs = iPad->GetSongs();
     CopyRun.EmptyQueue();
+    CopyRun.ReserveQueue(chosen.size());
     for (const std::int32_t index : chosen) {
         const TSong &song = songs[static_cast<std::size_t>(index)];
         CopyRun.QueueSong(song, TitleOf(song), folderText, Options.copy);

@@ -43,6 +43,20 @@ std::string_view FirstCharacters(std::string_view text, std::size_t maxCharacter
 
 TCopyProgress::TCopyProgress(std::FILE *stream, bool terminal) : Stream(stream), OnTerminal(terminal) {}
 
+TCopyProgress::~TCopyProgress()
+{
+    WritePending();
+}
+
+void TCopyProgress::WritePending()
+{
+    if (Pending.empty())
+        return;
+    std::fwrite(Pending.data(), 1, Pending.size(), Stream);
+    std::fflush(Stream);
+    Pending.clear();
+}
+
 std::string TCopyProgress::Line(int index, std::string_view deviceTitle, std::string_view tail) const
 {
     // A title comes from the device: shown, never obeyed by the terminal.
@@ -81,6 +95,7 @@ void TCopyProgress::Draw(const std::string &line)
 
 void TCopyProgress::SongRequested(int index, int count, const std::string &title, const std::string &targetPath)
 {
+    WritePending();
     Index = index;
     Count = count;
     Title = title;
@@ -105,12 +120,15 @@ void TCopyProgress::SongAnswered(int index, int count, const std::string &title,
         return;
     LastAnswered = index;
     const std::string tail = outcome == core::TCopyOutcome::Copied && index == Index ? Rate() : result;
-    std::fprintf(Stream, "%s\n", Line(index, title, tail).c_str());
-    std::fflush(Stream);
+    Pending += Line(index, title, tail);
+    Pending += '\n';
+    if (outcome != core::TCopyOutcome::AlreadyThere)
+        WritePending();
 }
 
 void TCopyProgress::Clear()
 {
+    WritePending();
     if (OnTerminal && Drawn) {
         std::fputs("\r\033[K", Stream);
         std::fflush(Stream);

@@ -18,6 +18,9 @@
 class TCopyProgress {
 public:
     TCopyProgress(std::FILE *stream, bool terminal);
+    ~TCopyProgress();
+    TCopyProgress(const TCopyProgress &) = delete;
+    TCopyProgress &operator=(const TCopyProgress &) = delete;
 
     void SongRequested(int index, int count, const std::string &title, const std::string &targetPath);
     // result: the target path of a copied song, else the outcome text.
@@ -25,7 +28,8 @@ public:
                       const std::string &result);
     // Redraws the terminal line with the current rate; nothing elsewhere.
     void Tick();
-    // Clears the terminal line, so that what follows starts on a clean line.
+    // Writes the lines held back and clears the terminal line, so that what
+    // follows starts on a clean line.
     void Clear();
 
     bool IsTerminal() const { return OnTerminal; }
@@ -35,6 +39,7 @@ private:
     // Bytes of the file being written, and per second since its request.
     std::string Rate();
     void Draw(const std::string &line);
+    void WritePending();
 
     std::FILE *Stream;
     bool OnTerminal;
@@ -43,6 +48,10 @@ private:
     int Count = 0;
     int LastAnswered = -1;
     std::string Title;
+    // Lines of songs found already there, written with the next line that
+    // waits on the connector: a library found whole is one write, not one
+    // per song.
+    std::string Pending;
     core::TWrittenBytes Written;
     std::chrono::steady_clock::time_point Started;
 };
