@@ -65,6 +65,7 @@ int main(int argc, char *argv[])
         }
         // The library knows each file's size, as a device's does.
         demo.library.songs[i].details.FileSize = static_cast<std::uint32_t>(bytes.size());
+        demo.library.songs[i].details.DurationMs = static_cast<std::uint32_t>(seconds * 1000);
     }
     if (!writeDatabases(writer, serial, demo.library, modern)) {
         std::fprintf(stderr, "cannot write the databases of %s\n", serial.c_str());
