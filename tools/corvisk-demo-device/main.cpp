@@ -56,7 +56,8 @@ int main(int argc, char *argv[])
     demo::DemoLibrary demo = demo::makeDemoLibrary();
     for (std::size_t i = 0; i < demo.files.size(); ++i) {
         const demo::MediaFile &file = demo.files[i];
-        const double seconds = 0.6;
+        // One to three seconds, so that times and sizes differ from song to song.
+        const double seconds = 1.0 + 0.5 * static_cast<double>(i % 5);
         const std::string bytes =
             file.aiff ? demo::aiffFile(file.frequency, seconds) : demo::waveFile(file.frequency, seconds);
         if (!writer.writeFile(serial, file.devicePath, bytes)) {
