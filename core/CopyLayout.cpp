@@ -45,7 +45,7 @@ std::string ArtistFolder(const TSong &song)
     for (const std::u16string *artist : {&song.AlbumArtist, &song.Artist}) {
         std::string name = CleanPathComponent(platform::utf16ToLocal(*artist));
         if (!name.empty())
-            return name;
+            return AvoidDeviceName(std::move(name));
     }
     return std::string(kUnknownArtist);
 }
@@ -53,7 +53,29 @@ std::string ArtistFolder(const TSong &song)
 std::string AlbumFolder(const TSong &song)
 {
     std::string name = CleanPathComponent(platform::utf16ToLocal(song.Album));
-    return name.empty() ? std::string(kUnknownAlbum) : name;
+    return name.empty() ? std::string(kUnknownAlbum) : AvoidDeviceName(std::move(name));
+}
+
+bool EqualIgnoringAsciiCase(std::string_view text, std::string_view upper)
+{
+    return std::equal(text.begin(), text.end(), upper.begin(), upper.end(), [](char c, char u) {
+        return (c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) == u;
+    });
+}
+
+// Where the device's name in name ends, or 0: name is no device's name.
+std::size_t DeviceNameEnd(std::string_view name)
+{
+    // Windows drops blanks before the dot too: "CON .mp3" is CON.
+    const std::string_view base = TrimEnd(name.substr(0, name.find('.')));
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    for (const std::string_view device : {"CON", "PRN", "AUX", "NUL"})
+        if (EqualIgnoringAsciiCase(base, device))
+            return base.size();
+    for (const std::string_view port : {"COM", "LPT"})
+        if (base.size() == 4 && digit(base[3]) && EqualIgnoringAsciiCase(base.substr(0, 3), port))
+            return base.size();
+    return 0;
 }
 
 // "07", "123"; "2-07" on an album of several discs; empty without a track number.
@@ -94,8 +116,8 @@ std::string SongFileName(const TrackDetails &details, std::string_view title, st
     // Without room for any of the base the name would start with the
     // extension's dot; cleaning it whole drops that dot and cuts it to size.
     if (kept.empty())
-        return CleanPathComponent(ending);
-    return std::string(kept) + ending;
+        return AvoidDeviceName(CleanPathComponent(ending));
+    return AvoidDeviceName(std::string(kept) + ending);
 }
 
 } // namespace
@@ -106,6 +128,18 @@ std::string CleanPathComponent(std::string_view text)
     std::erase_if(name, IsControl);
     const std::string_view trimmed = TrimBlanksAndDots(name);
     return std::string(TrimBlanksAndDots(platform::cutAtCharacterBoundary(trimmed, kMaxFileNameBytes)));
+}
+
+std::string AvoidDeviceName(std::string name)
+{
+    const std::size_t end = DeviceNameEnd(name);
+    if (end == 0)
+        return name;
+    name.insert(end, "_");
+    // The one byte more may not fit: the end gives way, as in any cut.
+    if (name.size() > kMaxFileNameBytes)
+        name = std::string(TrimEnd(platform::cutAtCharacterBoundary(name, kMaxFileNameBytes)));
+    return name;
 }
 
 std::string SongRelativePath(const TSong &song, std::string_view title, TCopyLayout layout)

@@ -18,6 +18,12 @@ namespace core {
 // at a character boundary (and trimmed again after the cut). May be empty.
 std::string CleanPathComponent(std::string_view text);
 
+// name, unless Windows would open it as a device (CON, PRN, AUX, NUL, COM0
+// to COM9, LPT0 to LPT9, in any case, whatever follows a dot): then name
+// with "_" after the device's name ("Aux.mp3" gives "Aux_.mp3"), still
+// within kMaxFileNameBytes. name is a cleaned component.
+std::string AvoidDeviceName(std::string name);
+
 // The copy of song relative to the destination folder, components separated
 // by "/", ending in the extension of the song's location. title is the
 // song's title as the grid shows it.
@@ -30,8 +36,8 @@ std::string CleanPathComponent(std::string_view text);
 //               without a track number. A title that cleans to nothing
 //               leaves "NN.ext", or "Unknown Title.ext" without a number.
 //               Every component is cleaned by CleanPathComponent (the
-//               extension too); a long file name loses the end of its title
-//               and keeps its extension.
+//               extension too) and kept from AvoidDeviceName's names; a long
+//               file name loses the end of its title and keeps its extension.
 std::string SongRelativePath(const TSong &song, std::string_view title, TCopyLayout layout);
 
 } // namespace core

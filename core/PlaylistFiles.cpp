@@ -49,7 +49,7 @@ std::vector<std::string> PlaylistFileNames(std::span<const Tplaylist> playlists)
     std::vector<std::size_t> numbered;
     QSet<QString> taken;
     for (const Tplaylist &playlist : playlists) {
-        std::string base = CleanPathComponent(playlist.Name);
+        std::string base = AvoidDeviceName(CleanPathComponent(playlist.Name));
         if (base.empty())
             base = kUntitledName;
         names.push_back(FitFileName(base, kExtension));

@@ -157,6 +157,13 @@ INSTANTIATE_TEST_SUITE_P(
                    .location = ":Music:F01:AB.m*p3\n ", .expected = "A/B/01 T.mp3"},
         LayoutCase{.name = "ExtensionOnlyADot", .artist = "A", .album = "B", .track = 1, .title = "T",
                    .location = ":Music:F01:AB.", .expected = "A/B/01 T"},
+        // Windows opens these names as devices, whatever extension follows.
+        LayoutCase{.name = "WindowsDeviceNames", .artist = "Con", .album = "nul", .title = "Aux",
+                   .expected = "Con_/nul_/Aux_.mp3"},
+        LayoutCase{.name = "WindowsPortNamesAndANameWithADot", .albumArtist = "COM1", .artist = "x",
+                   .album = "Lpt9. Live", .title = "prn ", .expected = "COM1_/Lpt9_. Live/prn_.mp3"},
+        LayoutCase{.name = "NamesThatOnlyBeginLikeADevice", .artist = "Console", .album = "COM10", .track = 5,
+                   .title = "Aux", .expected = "Console/COM10/05 Aux.mp3"},
         // Cut to 251 bytes for ".mp3", the base would end in " . ".
         LayoutCase{.name = "LongTitleCutBeforeBlankAndDot", .artist = "A", .album = "B",
                    .title = std::string(248, 'a') + " . " + std::string(20, 'b'),

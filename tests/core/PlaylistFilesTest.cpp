@@ -148,6 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A playlist with nothing to write keeps its name, so the next run
         // does not give the other's file to it.
         NameCase{"PlaylistWithoutPlacedSongsKeepsItsName", {{"Mix", false}, {"Mix"}}, {"Mix(1).m3u8"}},
+        NameCase{"WindowsDeviceNames", {{"Aux"}, {"con.live"}, {"Nul Points"}},
+                 {"Aux_.m3u8", "con_.live.m3u8", "Nul Points.m3u8"}},
         NameCase{"TooLongCutBetweenCharacters",
                  {{repeated("é", 300)}, {repeated("É", 300)}},
                  {repeated("é", 125) + ".m3u8", repeated("É", 123) + "(1).m3u8"}}),
