@@ -91,7 +91,14 @@ bool ConnectorLink::send(platform::WindowHandle target, std::string_view bytes) 
 
 bool ConnectorLink::stopConnector(std::chrono::milliseconds limit)
 {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    using Clock = std::chrono::steady_clock;
+    // The connector answers the stop message and then finishes its copy in
+    // progress before its window goes: it is asked again only after a pause,
+    // instead of being flooded, but looked for every few milliseconds, so
+    // that one gone at once is not waited for.
+    constexpr std::chrono::milliseconds kAskAgainAfter{20};
+    const auto deadline = Clock::now() + limit;
+    auto nextAsk = Clock::now();
     for (;;) {
         const platform::WindowHandle connector =
             platform::findWindow(channel::kConnectorClass, channel::kConnectorTitle);
@@ -99,21 +106,18 @@ bool ConnectorLink::stopConnector(std::chrono::milliseconds limit)
         // outlive us if we did not wait for it.
         if (connector == 0 && !startedConnectorRuns())
             return true;
-        if (std::chrono::steady_clock::now() >= deadline)
+        if (Clock::now() >= deadline)
             return false;
-        // The connector answers the stop message and then finishes its copy
-        // in progress before its window goes; look again after a short pause
-        // instead of flooding it, serving what it sends meanwhile.
         // A connector stuck in a device call would keep an unbounded send
         // waiting, and the window with it.
-        if (connector != 0)
-            platform::sendMessageWithin(
-                connector, channel::kDestroyMessage, channel::kStopWParam, channel::kStopLParam,
-                std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
-        const auto pauseUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
-        while (std::chrono::steady_clock::now() < pauseUntil) {
-            if (!platform::pumpMessages())
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (connector != 0 && Clock::now() >= nextAsk) {
+            platform::sendMessageWithin(connector, channel::kDestroyMessage, channel::kStopWParam,
+                                        channel::kStopLParam,
+                                        std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()));
+            nextAsk = Clock::now() + kAskAgainAfter;
         }
+        // What it sends meanwhile is served.
+        if (!platform::pumpMessages())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }

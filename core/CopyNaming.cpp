@@ -29,11 +29,10 @@ std::string SongExtension(std::string_view location)
 
 std::string CleanFileName(std::string_view title)
 {
+    static constexpr std::string_view kRemoved = ";=+<>/\"[]\\'*?|:";
     std::string name(title);
-    for (const char removed : std::string_view(";=+<>/\"[]\\'*?|:"))
-        std::erase(name, removed);
     // No file name can hold a NUL; the file functions would end the name there.
-    std::erase(name, '\0');
+    std::erase_if(name, [](char c) { return c == '\0' || kRemoved.find(c) != std::string_view::npos; });
     return name;
 }
 

@@ -94,9 +94,15 @@ std::size_t decodeUtf8(std::string_view text, std::size_t i, char32_t &c)
 
 std::string utf16ToLocal(std::u16string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    // Most texts start with ASCII, or are all ASCII: narrowed in one go.
+    std::size_t i = 0;
+    while (i < text.size() && text[i] < 0x80)
+        ++i;
+    std::string out(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(i));
+    if (i == text.size())
+        return out;
+    out.reserve(text.size() + text.size() / 2);
+    for (; i < text.size(); ++i) {
         const char16_t unit = text[i];
         if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
             text[i + 1] <= 0xDFFF) {

@@ -22,7 +22,8 @@ TEST_P(Utf16ToLocal, Converts)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Utf16ToLocal,
-    testing::Values(Utf16Case{"Ascii", u"Yesterday", "Yesterday"},
+    testing::Values(Utf16Case{"Empty", u"", ""},
+                    Utf16Case{"Ascii", u"Yesterday", "Yesterday"},
                     Utf16Case{"TwoAndThreeBytes", u"Beyonc\u00e9 \u65e5\u672c", "Beyonc\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac"},
                     Utf16Case{"Pair", u"\U0001F3B5", "\xf0\x9f\x8e\xb5"},
                     Utf16Case{"LoneHigh", u"a"s + char16_t(0xD83C) + u"b", "a\xef\xbf\xbd" "b"},
