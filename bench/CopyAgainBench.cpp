@@ -4,11 +4,15 @@
 // small part of the first.
 //
 //   bench_copy_again [songs = 10000] [KiB per song = 4]
+//
+// Each figure is the best of its runs: the first run twice, into two empty
+// folders; the second run and --list three times each.
 
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -111,22 +115,39 @@ int main(int argc, char **argv)
             !writer.plugIn(kSerial, testsupport::iPadSettings()))
             throw std::runtime_error("cannot make the simulated iPad");
 
-        const fs::path destination = root / "Music";
-        const std::vector<std::string> copy = {"--layout", "artist-album", destination.string()};
-        const double first = TimedRun(program, copy, root / "first.tsv");
-        const auto [copiedThere, copiedLines] = FoundThere(root / "first.tsv");
-        const double second = TimedRun(program, copy, root / "second.tsv");
+        const std::vector<std::string> layout = {"--layout", "artist-album"};
+        const auto copyInto = [&](const fs::path &destination) {
+            std::vector<std::string> options = layout;
+            options.push_back(destination.string());
+            return options;
+        };
+        const auto best = [](int runs, auto run) {
+            double fastest = run();
+            for (int n = 1; n < runs; ++n)
+                fastest = std::min(fastest, run());
+            return fastest;
+        };
+        int firstRun = 0;
+        const double first = best(2, [&] {
+            const fs::path report = root / ("first" + std::to_string(++firstRun) + ".tsv");
+            const double seconds = TimedRun(program, copyInto(root / ("Music" + std::to_string(firstRun))), report);
+            const auto [there, lines] = FoundThere(report);
+            if (there != 0 || lines != library.songs.size())
+                throw std::runtime_error("the first run did not copy every song");
+            return seconds;
+        });
+        const double second = best(3, [&] { return TimedRun(program, copyInto(root / "Music1"), root / "second.tsv"); });
         // What any run costs before it copies: the connector, the library.
-        const double list = TimedRun(program, {"--list"}, root / "list.tsv");
+        const double list = best(3, [&] { return TimedRun(program, {"--list"}, root / "list.tsv"); });
         const auto [there, lines] = FoundThere(root / "second.tsv");
-        if (copiedThere != 0 || copiedLines != library.songs.size() || lines != library.songs.size())
-            throw std::runtime_error("the runs did not report every song");
+        if (lines != library.songs.size())
+            throw std::runtime_error("the second run did not report every song");
 
         const double share = second / first;
         std::printf("%d songs of %zu KiB into Artist/Album folders with corvisk-copy:\n", songs, songBytes / 1024);
-        std::printf("  first run  %8.2f s (every song copied)\n", first);
-        std::printf("  second run %8.2f s (%zu of %zu already there, none asked for)\n", second, there, lines);
-        std::printf("  (--list    %8.2f s: the connector started and the library read)\n", list);
+        std::printf("  first run  %8.2f s (every song copied; best of 2)\n", first);
+        std::printf("  second run %8.2f s (%zu of %zu already there, none asked for; best of 3)\n", second, there, lines);
+        std::printf("  (--list    %8.2f s: the connector started and the library read; best of 3)\n", list);
         std::printf("  second / first = %.1f %% (goal: at most %.0f %%) %s\n", share * 100, kGoal * 100,
                     share <= kGoal && there == lines ? "met" : "NOT MET");
         return share <= kGoal && there == lines ? 0 : 1;
