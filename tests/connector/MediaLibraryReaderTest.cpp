@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <chrono>
-#include <functional>
 #include <fstream>
+#include <functional>
+#include <span>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -620,6 +622,42 @@ TEST(StoredZlibStream, InflatesToWhatWasWrittenAcrossBlockBoundaries)
         ASSERT_EQ(::uncompress(inflated.data(), &length, stream.data(), stream.size()), Z_OK);
         inflated.resize(length);
         EXPECT_EQ(inflated, plain);
+    }
+}
+
+// A large library goes to the file in small pieces, the master list too
+// (half a million entries take tens of megabytes), and the pieces together
+// inflate to exactly the plain form, stored or deflated.
+TEST(CompressedCopy, ComesInSmallPiecesThatInflateToThePlainForm)
+{
+    constexpr std::int32_t kSongs = 20000;
+    dbwriter::Library library;
+    dbwriter::Playlist everyOther{u"Every other", {}};
+    for (std::int32_t id = 1; id <= kSongs; ++id) {
+        library.songs.push_back({.id = id, .title = u"Song", .location = u":Music:F00:S.mp3"});
+        if (id % 2 == 0)
+            everyOther.items.push_back(id);
+    }
+    library.playlists.push_back(everyOther);
+    const dbwriter::Bytes plain = dbwriter::plainDatabase(library);
+    for (const int level : {0, Z_DEFAULT_COMPRESSION}) {
+        SCOPED_TRACE(level);
+        dbwriter::Bytes compressed;
+        std::size_t largestPiece = 0;
+        dbwriter::writeCompressedDatabase(library, level, [&](std::span<const std::uint8_t> piece) {
+            largestPiece = std::max(largestPiece, piece.size());
+            compressed.insert(compressed.end(), piece.begin(), piece.end());
+        });
+        EXPECT_LT(largestPiece, std::size_t{1} << 20);
+        const std::size_t header = dbwriter::kDatabaseHeader;
+        ASSERT_GT(compressed.size(), header);
+        EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + header, compressed.begin()));
+        dbwriter::Bytes inflated(plain.size() + 1);
+        uLongf length = inflated.size();
+        ASSERT_EQ(::uncompress(inflated.data(), &length, compressed.data() + header, compressed.size() - header),
+                  Z_OK);
+        inflated.resize(length);
+        EXPECT_TRUE(std::equal(plain.begin() + header, plain.end(), inflated.begin(), inflated.end()));
     }
 }
 
