@@ -46,7 +46,7 @@ CheckOutcome checkCopy(const std::filesystem::path &file)
     MediaLibraryDatabase database;
     CheckOutcome outcome{database.open(file, kReadingBudget), {}};
     if (outcome.result == SQLITE_OK)
-        outcome.result = database.quickCheck();
+        outcome.result = database.quickCheck(kTablesRead);
     if (outcome.result != SQLITE_OK)
         outcome.message = database.errorMessage();
     return outcome;

@@ -12,7 +12,7 @@ MediaLibraryRead readMediaLibraryFile(const std::filesystem::path &file)
     MediaLibraryRead read;
     read.checkResult = database.open(file, std::chrono::seconds(30));
     if (read.checkResult == 0)
-        read.checkResult = database.quickCheck();
+        read.checkResult = database.quickCheck(kTablesRead);
     if (read.checkResult == 0)
         read.library = readMediaLibrary(database);
     return read;
