@@ -1,20 +1,11 @@
 #include "SharedText.h"
 
-#include <atomic>
-#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <stdexcept>
 
 namespace dbwriter {
-
-struct SharedText::Header {
-    std::atomic<std::uint32_t> users;
-    std::uint32_t length; // in UTF-16 units
-
-    char16_t *units() { return reinterpret_cast<char16_t *>(this + 1); }
-};
 
 static_assert(sizeof(SharedText) == sizeof(void *));
 
@@ -44,11 +35,6 @@ SharedText::~SharedText()
         text_->~Header();
         ::operator delete(text_);
     }
-}
-
-std::u16string_view SharedText::view() const noexcept
-{
-    return text_ == nullptr ? std::u16string_view() : std::u16string_view(text_->units(), text_->length);
 }
 
 } // namespace dbwriter

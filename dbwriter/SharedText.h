@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,7 +34,11 @@ public:
     }
     ~SharedText();
 
-    std::u16string_view view() const noexcept;
+    // Inline: the writer looks at every text of every song more than once.
+    std::u16string_view view() const noexcept
+    {
+        return text_ == nullptr ? std::u16string_view() : std::u16string_view(text_->units(), text_->length);
+    }
     operator std::u16string_view() const noexcept { return view(); }
     bool empty() const noexcept { return text_ == nullptr; }
     std::size_t size() const noexcept { return view().size(); }
@@ -44,7 +50,13 @@ public:
     }
 
 private:
-    struct Header;
+    struct Header {
+        std::atomic<std::uint32_t> users;
+        std::uint32_t length; // in UTF-16 units
+
+        char16_t *units() { return reinterpret_cast<char16_t *>(this + 1); }
+    };
+
     Header *text_ = nullptr; // its units follow it; none for an empty text
 };
 
