@@ -12,6 +12,7 @@
 #include "TableScan.h"
 #include "ValuesByKey.h"
 #include "library/DeviceTime.h"
+#include "platform/HugePages.h"
 #include "platform/LocalText.h"
 
 namespace {
@@ -158,6 +159,7 @@ std::optional<MediaLibrarySongs> readMediaLibrarySongs(MediaLibraryDatabase &dat
             const auto reserved = static_cast<std::size_t>(
                 std::clamp<std::int64_t>(count.integer(0).value_or(0), 0, static_cast<std::int64_t>(maxSongs)));
             library.songs.reserve(reserved);
+            platform::preferHugePages(library.songs.data(), library.songs.capacity() * sizeof(dbwriter::Song));
             library.songIdOfItem.reserve(reserved);
         }
     }
