@@ -148,9 +148,10 @@ std::optional<MediaLibrarySongs> readMediaLibrarySongs(MediaLibraryDatabase &dat
         return std::nullopt;
 
     MediaLibrarySongs library;
-    // Songs grow in place: moving ten strings each on every regrowth cost
-    // more than counting the rows. The count stops at maxSongs, where
-    // reading stops too: a huge table is not walked twice.
+    // Songs grow in place: each regrowth took fresh memory, whose first
+    // touch cost more than counting the rows (a read without the count took
+    // half as long again). The count stops at maxSongs, where reading stops
+    // too: a huge table is not walked twice.
     {
         const std::string query =
             "SELECT count(*) FROM (SELECT 1 FROM item LIMIT " + std::to_string(maxSongs) + ")";
