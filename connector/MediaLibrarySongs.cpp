@@ -246,7 +246,7 @@ std::optional<MediaLibrarySongs> readMediaLibrarySongs(MediaLibraryDatabase &dat
             details.Rating = classicNumber<std::uint8_t>(stats.row().integer(ratingColumn));
             details.PlayCount = classicNumber(stats.row().integer(playCountColumn));
         }
-        library.songIdOfItem.tryEmplace(*pid, song.id);
+        library.songIdOfItem.append(*pid);
     }
     if (!items.completed() || !extras.completed() || !store.completed() || !stats.completed())
         return std::nullopt;

@@ -6,13 +6,12 @@
 #include <string>
 #include <string_view>
 
-#include "ValuesByKey.h"
+#include "SongIdsByItem.h"
 
 // What the readers of a current iPad's library share: the names of the
-// tables its database has (lower case), and the classic song id given to each
-// item_pid that became a song.
+// tables its database has (lower case), the tables they read, and the classic
+// song id given to each item_pid that became a song (SongIdsByItem.h).
 using TableNames = std::set<std::string, std::less<>>;
-using SongIdsByItem = ValuesByKey<std::int32_t>;
 
 // Every table that the readers look at, the schema first: a check of a copy
 // covers these, with their indexes, and leaves the device's many other
