@@ -257,6 +257,9 @@ struct Step {
 struct Steps {
     Step copy, read, write;
     double toSix = 0, toSeven = 0;
+    // The first attach of the connector, which no earlier read has left
+    // memory to: what a user meets on plugging the iPad in.
+    double firstToSeven = 0;
 };
 
 Step between(const TraceReader::Line &from, const TraceReader::Line &to)
@@ -289,13 +292,15 @@ Steps bestAttach(BenchConnector &connector, const TraceReader &trace, const std:
         Clock::time_point six;
         const auto start = Clock::now();
         const auto seven = attach(connector, serial, six);
+        if (round == 0)
+            best.firstToSeven = milliseconds(start, seven);
         if (milliseconds(start, seven) < best.toSeven) {
             // The check and the query run side by side: one step.
             const auto copied = trace.find("m2", start, true);
             const auto queried = trace.find("m4", start);
             best = {between(trace.find("m1", start), copied), between(copied, queried),
                     between(queried, trace.find("m5", start)), milliseconds(start, six),
-                    milliseconds(start, seven)};
+                    milliseconds(start, seven), best.firstToSeven};
         }
     }
     return best;
@@ -330,6 +335,7 @@ void runOnLibrary(const fs::path &file)
                 mebibytes(database.string() + "-wal"), kRounds);
     printSteps(best);
     std::printf("  attach to \"7\"         %7.1f  (goal <= 2000 ms)\n", best.toSeven);
+    std::printf("  first attach to \"7\"   %7.1f  (a connector that read nothing before)\n", best.firstToSeven);
     std::printf("  connector's peak resident memory %.0f MiB (goal <= 1 GB)\n", peakMebibytes(connector.pid()));
 }
 
@@ -364,6 +370,7 @@ void runOnSongs(int songCount)
     std::printf("  database %.1f MiB, -wal %.1f MiB\n", mebibytes(database), mebibytes(database.string() + "-wal"));
     printSteps(best);
     std::printf("  attach to \"7\"         %7.1f  (goal <= 150 ms)\n", best.toSeven);
+    std::printf("  first attach to \"7\"   %7.1f  (a connector that read nothing before)\n", best.firstToSeven);
     std::printf("  classic road, the same library as iTunesCDB: attach to \"7\" %.1f ms; ratio %.1f\n", classic,
                 best.toSeven / classic);
     std::printf("  connector's peak resident memory %.0f MiB\n", peakMebibytes(connector.pid()));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "AsciiText.h"
 #include "TableScan.h"
@@ -74,12 +75,24 @@ int MediaLibraryDatabase::open(const std::filesystem::path &file, std::chrono::s
     return SQLITE_OK;
 }
 
-int MediaLibraryDatabase::quickCheck()
+int MediaLibraryDatabase::quickCheck(std::span<const std::string_view> tables)
 {
-    TableScan check(*this, "PRAGMA quick_check");
-    if (!check.next())
-        return check.result() != SQLITE_OK ? check.result() : SQLITE_CORRUPT;
-    return check.text(0) == "ok" ? SQLITE_OK : SQLITE_CORRUPT;
+    // A device's library has dozens of tables besides those read, some of
+    // them as large as the item tables.
+    TableNames present;
+    if (const int listed = readTableNames(present); listed != SQLITE_OK)
+        return listed;
+    for (const std::string_view table : tables) {
+        if (table != "sqlite_master" && !present.contains(table))
+            continue;
+        // Only our own names go into the statement, never the database's.
+        TableScan check(*this, ("PRAGMA quick_check(\"" + std::string(table) + "\")").c_str());
+        if (!check.next())
+            return check.result() != SQLITE_OK ? check.result() : SQLITE_CORRUPT;
+        if (check.text(0) != "ok")
+            return SQLITE_CORRUPT;
+    }
+    return SQLITE_OK;
 }
 
 std::string MediaLibraryDatabase::errorMessage() const
@@ -90,12 +103,17 @@ std::string MediaLibraryDatabase::errorMessage() const
 
 TableNames MediaLibraryDatabase::tableNames()
 {
-    // rootpage 0 marks a virtual table, whose module could do anything.
-    TableScan tables(*this, "SELECT name FROM sqlite_master WHERE type = 'table' AND rootpage > 0");
     TableNames names;
-    while (tables.next())
-        names.insert(asciiLowerCase(tables.text(0)));
-    if (tables.result() != SQLITE_OK)
+    if (readTableNames(names) != SQLITE_OK)
         names.clear();
     return names;
+}
+
+int MediaLibraryDatabase::readTableNames(TableNames &names)
+{
+    // rootpage 0 marks a virtual table, whose module could do anything.
+    TableScan tables(*this, "SELECT name FROM sqlite_master WHERE type = 'table' AND rootpage > 0");
+    while (tables.next())
+        names.insert(asciiLowerCase(tables.text(0)));
+    return tables.result();
 }

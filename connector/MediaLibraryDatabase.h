@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "MediaLibraryTables.h"
 
@@ -40,9 +42,11 @@ public:
     // Opens file; every later statement fails once the budget, counted from
     // now, is spent.
     int open(const std::filesystem::path &file, std::chrono::steady_clock::duration budget);
-    // PRAGMA quick_check: SQLITE_OK when it answers "ok", SQLITE_CORRUPT when
-    // it finds damage, or the error that stopped it.
-    int quickCheck();
+    // PRAGMA quick_check of each of tables (names of ours) that the
+    // database has, with its indexes: SQLITE_OK when each answers "ok",
+    // SQLITE_CORRUPT when one finds damage, or the error that stopped it.
+    // Pages of no table checked are not looked at.
+    int quickCheck(std::span<const std::string_view> tables);
     // The names of the ordinary tables (no views, no virtual tables), in
     // lower case; empty on an error.
     TableNames tableNames();
@@ -53,6 +57,9 @@ public:
     sqlite3 *handle() const { return db_; }
 
 private:
+    // Adds the names tableNames() gives to names; SQLite's result.
+    int readTableNames(TableNames &names);
+
     sqlite3 *db_ = nullptr;
     std::chrono::steady_clock::time_point deadline_{};
 };

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <span>
 
 #include "TableScan.h"
+#include "ValuesByKey.h"
 #include "platform/LocalText.h"
 
 namespace {
@@ -77,7 +79,7 @@ bool readMemberRows(MediaLibraryDatabase &database, const PlaylistIndexes &index
         const std::size_t *playlist = indexes.find(*container);
         if (playlist == nullptr)
             continue;
-        if (const std::int32_t *song = songIds.find(*item))
+        if (const std::optional<std::int32_t> song = songIds.find(*item))
             members.push_back({*playlist, scan.integer(positionColumn).value_or(0), *song});
     }
     if (!scan.completed())
@@ -115,7 +117,8 @@ bool readPackedMembers(MediaLibraryDatabase &database, const PlaylistIndexes &in
         auto &items = playlists[*playlist].items;
         const std::span<const std::uint8_t> data = scan.blob(dataColumn);
         for (std::size_t at = 0; data.size() - at >= kPackedPidBytes; at += kPackedPidBytes) {
-            if (const std::int32_t *song = songIds.find(littleEndian64(data.subspan(at).first<kPackedPidBytes>())))
+            if (const std::optional<std::int32_t> song =
+                    songIds.find(littleEndian64(data.subspan(at).first<kPackedPidBytes>())))
                 items.push_back(*song);
         }
     }

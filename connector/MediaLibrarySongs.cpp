@@ -12,13 +12,15 @@
 #include "TableScan.h"
 #include "ValuesByKey.h"
 #include "library/DeviceTime.h"
+#include "platform/HugePages.h"
 #include "platform/LocalText.h"
 
 namespace {
 
-// Names (artists, albums, ...) in the classic form, converted once each; the
-// folders stay as stored for the rules that look at them.
-using NamesByKey = ValuesByKey<std::u16string>;
+// Names (artists, albums, ...) in the classic form, converted once each and
+// shared by their songs; the folders stay as stored for the rules that look
+// at them.
+using NamesByKey = ValuesByKey<dbwriter::SharedText>;
 using FoldersByKey = ValuesByKey<std::string>;
 
 // A table that gives one text to a key, such as an artist's name to its
@@ -42,12 +44,27 @@ std::string storedText(std::string_view text)
     return std::string(text);
 }
 
+// Texts of the database as the classic form holds them, converted through
+// one buffer: a song's own texts cost one allocation each.
+class ClassicTexts {
+public:
+    dbwriter::SharedText operator()(std::string_view text)
+    {
+        buffer_.clear();
+        platform::appendLocalAsUtf16(buffer_, text);
+        return dbwriter::SharedText(buffer_);
+    }
+
+private:
+    std::u16string buffer_;
+};
+
 // Reads table into texts, each made by convert (the first row of a key
 // wins). An absent table leaves texts empty. False when the table cannot be
 // read to its end.
 template <typename Texts, typename Convert>
 bool readKeyedTexts(MediaLibraryDatabase &database, const TableNames &tables, const KeyedTexts &table,
-                    Convert convert, Texts &texts)
+                    Convert &&convert, Texts &texts)
 {
     if (!tables.contains(table.table))
         return true;
@@ -97,9 +114,9 @@ private:
     bool ended_ = false;
 };
 
-std::u16string name(const std::u16string *text)
+dbwriter::SharedText name(const dbwriter::SharedText *text)
 {
-    return text == nullptr ? std::u16string() : *text;
+    return text == nullptr ? dbwriter::SharedText() : *text;
 }
 
 // A number as the classic record holds it (32 bits, or fewer where the
@@ -118,10 +135,11 @@ Number classicNumber(std::optional<std::int64_t> value)
 std::optional<MediaLibrarySongs> readMediaLibrarySongs(MediaLibraryDatabase &database, const TableNames &tables,
                                                        std::size_t maxSongs)
 {
+    ClassicTexts classicText;
     NamesByKey artists, albums, albumArtists, genres, composers, kinds;
     FoldersByKey folders;
     const auto readNames = [&](const KeyedTexts &table, NamesByKey &names) {
-        return readKeyedTexts(database, tables, table, platform::localToUtf16, names);
+        return readKeyedTexts(database, tables, table, classicText, names);
     };
     if (!readNames(kArtists, artists) || !readNames(kAlbums, albums) ||
         !readNames(kAlbumArtists, albumArtists) || !readNames(kGenres, genres) ||
@@ -130,9 +148,10 @@ std::optional<MediaLibrarySongs> readMediaLibrarySongs(MediaLibraryDatabase &dat
         return std::nullopt;
 
     MediaLibrarySongs library;
-    // Songs grow in place: moving ten strings each on every regrowth cost
-    // more than counting the rows. The count stops at maxSongs, where
-    // reading stops too: a huge table is not walked twice.
+    // Songs grow in place: each regrowth took fresh memory, whose first
+    // touch cost more than counting the rows (a read without the count took
+    // half as long again). The count stops at maxSongs, where reading stops
+    // too: a huge table is not walked twice.
     {
         const std::string query =
             "SELECT count(*) FROM (SELECT 1 FROM item LIMIT " + std::to_string(maxSongs) + ")";
@@ -141,6 +160,7 @@ std::optional<MediaLibrarySongs> readMediaLibrarySongs(MediaLibraryDatabase &dat
             const auto reserved = static_cast<std::size_t>(
                 std::clamp<std::int64_t>(count.integer(0).value_or(0), 0, static_cast<std::int64_t>(maxSongs)));
             library.songs.reserve(reserved);
+            platform::preferHugePages(library.songs.data(), library.songs.capacity() * sizeof(dbwriter::Song));
             library.songIdOfItem.reserve(reserved);
         }
     }
@@ -198,19 +218,19 @@ std::optional<MediaLibrarySongs> readMediaLibrarySongs(MediaLibraryDatabase &dat
             library.songsLeftOut = true;
             break;
         }
-        const std::u16string *kind = kinds.find(items.integer(kindColumn));
+        const dbwriter::SharedText *kind = kinds.find(items.integer(kindColumn));
 
         dbwriter::Song &song = library.songs.emplace_back();
         song.id = static_cast<std::int32_t>(library.songs.size());
-        song.title = platform::localToUtf16(extra.text(titleColumn));
-        song.location = platform::localToUtf16(colonLocation(*folder, fileName));
+        song.title = classicText(extra.text(titleColumn));
+        song.location = classicText(colonLocation(*folder, fileName));
         song.album = name(albums.find(items.integer(albumColumn)));
         song.artist = name(artists.find(items.integer(artistColumn)));
         song.genre = name(genres.find(items.integer(genreColumn)));
-        song.fileType = kind != nullptr && !kind->empty() ? *kind : platform::localToUtf16(fileTypeOfName(fileName));
-        song.comment = platform::localToUtf16(extra.text(commentColumn));
+        song.fileType = kind != nullptr && !kind->empty() ? *kind : classicText(fileTypeOfName(fileName));
+        song.comment = classicText(extra.text(commentColumn));
         song.composer = name(composers.find(items.integer(composerColumn)));
-        song.grouping = platform::localToUtf16(extra.text(groupingColumn));
+        song.grouping = classicText(extra.text(groupingColumn));
         song.albumArtist = name(albumArtists.find(items.integer(albumArtistColumn)));
         TrackDetails &details = song.details;
         details.FileSize = classicNumber(extra.integer(fileSizeColumn));
@@ -226,7 +246,7 @@ std::optional<MediaLibrarySongs> readMediaLibrarySongs(MediaLibraryDatabase &dat
             details.Rating = classicNumber<std::uint8_t>(stats.row().integer(ratingColumn));
             details.PlayCount = classicNumber(stats.row().integer(playCountColumn));
         }
-        library.songIdOfItem.tryEmplace(*pid, song.id);
+        library.songIdOfItem.append(*pid);
     }
     if (!items.completed() || !extras.completed() || !store.completed() || !stats.completed())
         return std::nullopt;

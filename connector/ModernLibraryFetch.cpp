@@ -46,7 +46,7 @@ CheckOutcome checkCopy(const std::filesystem::path &file)
     MediaLibraryDatabase database;
     CheckOutcome outcome{database.open(file, kReadingBudget), {}};
     if (outcome.result == SQLITE_OK)
-        outcome.result = database.quickCheck();
+        outcome.result = database.quickCheck(kTablesRead);
     if (outcome.result != SQLITE_OK)
         outcome.message = database.errorMessage();
     return outcome;
@@ -54,8 +54,8 @@ CheckOutcome checkCopy(const std::filesystem::path &file)
 
 // The library of the copy in file; nothing, with reason set, when it does not
 // open, fails the check or cannot be read. The check runs on a thread of its
-// own beside the read, each with its own connection: it takes as long as a
-// third of the read, and a read of a damaged copy only fails or is thrown
+// own beside the read, each with its own connection: it takes about half as
+// long as the read, and a read of a damaged copy only fails or is thrown
 // away. Both end before it returns, also when it throws.
 std::optional<dbwriter::Library> readCopy(const std::filesystem::path &file, std::string &reason)
 {

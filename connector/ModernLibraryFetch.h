@@ -6,8 +6,9 @@
 
 // The road of an iPad that keeps its own library (iOS 5 and later): copies
 // MediaLibrary.sqlitedb with its -wal into a private temporary folder (see
-// MediaLibraryCapture.h), opens the copy read-only, checks it while it reads
-// its songs and playlists, and writes them as a compressed classic database
+// MediaLibraryCapture.h), opens the copy read-only, checks the tables it
+// reads while it reads its songs and playlists from them (kTablesRead), and
+// writes them as a compressed classic database
 // (stored blocks) CachePath + "icdba.ant", under a temporary name renamed
 // into place. What it takes and writes is bounded (LibraryBounds.h): files
 // past the cap are refused unread, texts are cut, and the library written

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/HugePages.h"
+
 // Values (artist names, folders, song ids, ...) by a 64-bit key of the
 // device's, looked up for every song or playlist member. One array of keys
 // probed in order, where a node map chased a pointer and divided at every
@@ -69,7 +71,11 @@ private:
     // slotCount: a power of two.
     void rehash(std::size_t slotCount)
     {
-        const std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(slotCount));
+        std::vector<Slot> fresh;
+        fresh.reserve(slotCount);
+        platform::preferHugePages(fresh.data(), slotCount * sizeof(Slot));
+        fresh.resize(slotCount);
+        const std::vector<Slot> old = std::exchange(slots_, std::move(fresh));
         shift_ = 64 - std::countr_zero(slots_.size());
         for (const Slot &entry : old)
             if (entry.index != 0) {

@@ -21,6 +21,7 @@
 #include "channel/Channel.h"
 #include "platform/BrokenPipes.h"
 #include "platform/DataFolder.h"
+#include "platform/FreedMemory.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RuntimeFolder.h"
 #include "platform/WindowMessages.h"
@@ -171,5 +172,8 @@ int main(int argc, char *argv[])
     }
     // A trace nobody reads any more is dropped; it must not end the connector.
     platform::ignoreBrokenPipes();
+    // Each attach reads the library again: a library of 50,000 songs takes
+    // about 30 MB, kept for the next attach rather than faulted in again.
+    platform::keepFreedMemory(std::size_t{64} << 20);
     return WinMain();
 }

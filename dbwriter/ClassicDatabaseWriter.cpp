@@ -68,14 +68,18 @@ void setLength(Bytes &out, std::size_t start, std::size_t length)
     putInt32(out, start + 8, count32(length));
 }
 
-template <typename Items>
-void appendPlaylist(Bytes &out, std::u16string_view name, const Items &items, bool master)
+// emit(out) after each item: the master list of a large library alone takes
+// tens of megabytes.
+template <typename Items, typename Emit>
+void appendPlaylist(Bytes &out, std::u16string_view name, const Items &items, bool master, Emit &emit)
 {
     const std::size_t start = appendPlaylistHeader(out, 1, count32(items.size()), master);
     setLength(out, start, playlistBytes(name, items.size()));
     appendStringObject(out, 1, name);
-    for (const auto &item : items)
+    for (const auto &item : items) {
         appendPlaylistItem(out, item, true);
+        emit(out);
+    }
 }
 
 // The ids of every song, in order, for the master playlist.
@@ -95,7 +99,7 @@ struct EverySong {
 // Writes the whole library to out in record order. Every record's header
 // goes out before its children, so all lengths are reckoned first. After the
 // database header and after each song and playlist, emit(out) may take the
-// bytes written so far and empty out.
+// bytes written so far and empty out; so may it after each playlist item.
 template <typename Emit>
 void writeDatabase(const Library &library, Bytes &out, Emit emit)
 {
@@ -114,10 +118,10 @@ void writeDatabase(const Library &library, Bytes &out, Emit emit)
 
     setLength(out, appendSectionHeader(out, 2), static_cast<std::size_t>(lengths.playlists));
     appendPlaylistList(out, count32(library.playlists.size() + 1));
-    appendPlaylist(out, kMasterTitle, EverySong{library.songs}, true);
+    appendPlaylist(out, kMasterTitle, EverySong{library.songs}, true, emit);
     emit(out);
     for (const Playlist &playlist : library.playlists) {
-        appendPlaylist(out, playlist.name, playlist.items, false);
+        appendPlaylist(out, playlist.name, playlist.items, false, emit);
         emit(out);
     }
 }

@@ -14,7 +14,7 @@ namespace dbwriter {
 // The data object type of each text of a song, in the order written.
 struct SongField {
     std::int32_t type;
-    std::u16string Song::*text;
+    SharedText Song::*text;
 };
 inline constexpr SongField kSongFields[] = {
     {1, &Song::title},     {2, &Song::location}, {3, &Song::album},     {4, &Song::artist},

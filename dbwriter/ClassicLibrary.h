@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "SharedText.h"
 #include "library/TrackDetails.h"
 
 // A whole library as the classic database holds it, described by value.
@@ -11,7 +12,7 @@ namespace dbwriter {
 
 struct Song {
     std::int32_t id = 0;
-    std::u16string title{}, location{}, album{}, artist{}, genre{}, fileType{}, comment{}, eqSetting{}, composer{},
+    SharedText title{}, location{}, album{}, artist{}, genre{}, fileType{}, comment{}, eqSetting{}, composer{},
         grouping{}, albumArtist{};
     TrackDetails details{}; // 0: unknown
 };

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                                                                   static_cast<std::streamsize>(size));
 
     MediaLibraryDatabase database;
-    if (database.open(file, std::chrono::seconds(5)) != SQLITE_OK || database.quickCheck() != SQLITE_OK)
+    if (database.open(file, std::chrono::seconds(5)) != SQLITE_OK || database.quickCheck(kTablesRead) != SQLITE_OK)
         return 0;
     const std::optional<dbwriter::Library> library = readMediaLibrary(database);
     if (!library)

@@ -119,20 +119,26 @@ std::string utf16ToLocal(std::u16string_view text)
 
 std::u16string localToUtf16(std::string_view text)
 {
+    std::u16string out;
+    appendLocalAsUtf16(out, text);
+    return out;
+}
+
+void appendLocalAsUtf16(std::u16string &out, std::string_view text)
+{
     // Most texts start with ASCII, or are all ASCII: widened in one go.
     std::size_t i = 0;
     while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80)
         ++i;
-    std::u16string out(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(i));
+    out.append(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(i));
     if (i == text.size())
-        return out;
-    out.reserve(text.size());
+        return;
+    out.reserve(out.size() + text.size() - i);
     while (i < text.size()) {
         char32_t c;
         i += decodeUtf8(text, i, c);
         appendUtf16(out, c);
     }
-    return out;
 }
 
 std::string_view cutAtCharacterBoundary(std::string_view text, std::size_t maxBytes)

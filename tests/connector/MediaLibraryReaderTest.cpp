@@ -1,9 +1,13 @@
+#include <algorithm>
 #include <chrono>
-#include <functional>
 #include <fstream>
+#include <functional>
+#include <set>
+#include <span>
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <zlib.h>
 
 #include "MediaFileTypes.h"
@@ -477,6 +481,123 @@ TEST_F(MediaLibrarySchema, DamagedDatabasesFailTheCheckOrTheRead)
     }
 }
 
+// The rowid of the second row in the leaf page of a one-page table, moved
+// past every other: the page stays sound, so only a check sees it, and a
+// read of the table in rowid order meets the rows out of order.
+void moveRowOutOfOrder(const fs::path &file, const std::string &table)
+{
+    std::int64_t root = 0;
+    std::int64_t pageSize = 0;
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt *statement = nullptr;
+        const std::string query = "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master "
+                                  "WHERE name = '" + table + "'";
+        sqlite3_prepare_v2(db, query.c_str(), -1, &statement, nullptr);
+        if (sqlite3_step(statement) == SQLITE_ROW) {
+            root = sqlite3_column_int64(statement, 0);
+            pageSize = sqlite3_column_int64(statement, 1);
+        }
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+    }
+    ASSERT_GT(root, 1) << table;
+    std::string bytes = fileBytes(file);
+    const auto page = static_cast<std::size_t>((root - 1) * pageSize);
+    ASSERT_LE(page + static_cast<std::size_t>(pageSize), bytes.size());
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(bytes[page + at]); };
+    ASSERT_EQ(byte(0), 0x0D) << table << " is no single leaf page";
+    ASSERT_GE(byte(3) << 8 | byte(4), 3) << table;
+    std::size_t cell = static_cast<std::size_t>(byte(10) << 8 | byte(11));
+    while (byte(cell) & 0x80) // the payload length
+        ++cell;
+    const std::size_t rowid = cell + 1;
+    ASSERT_LT(byte(rowid), 0x7F) << table << ": a rowid of one byte";
+    bytes[page + rowid] = '\x7F';
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Only the tables the reader reads are checked, and each of them is: a row
+// out of order in one of them refuses the library, though a read alone
+// would go on without the rows after it; in a table of the device's that is
+// not read it leaves the library whole.
+TEST_F(MediaLibrarySchema, TheCheckCoversTheTablesThatAreRead)
+{
+    const std::pair<const char *, bool> cases[] = {
+        {"item", true}, {"item_extra", true}, {"item_stats", true}, {"container_item", true},
+        {"item_video", false},
+    };
+    for (const auto &[table, refused] : cases) {
+        SCOPED_TRACE(table);
+        fs::remove(file);
+        fs::remove(file.string() + "-wal");
+        fs::remove(file.string() + "-shm");
+        {
+            MediaLibraryBuilder library(file, MemberForm::Rows);
+            library.exec("CREATE TABLE item_video (item_pid INTEGER PRIMARY KEY, codec TEXT);");
+            ModernContainer playlist{.pid = 50, .name = "All"};
+            for (int i = 1; i <= 5; ++i) {
+                library.add(localSong(i, "song " + std::to_string(i), "S" + std::to_string(i) + ".mp3"));
+                library.exec("INSERT INTO item_video VALUES (" + std::to_string(i) + ", 'none');");
+                playlist.items.push_back(i);
+            }
+            library.add(playlist);
+            library.checkpoint();
+        }
+        moveRowOutOfOrder(file, table);
+        {
+            MediaLibraryDatabase unchecked;
+            ASSERT_EQ(unchecked.open(file, std::chrono::seconds(30)), SQLITE_OK);
+            EXPECT_TRUE(readMediaLibrary(unchecked).has_value());
+        }
+        const MediaLibraryRead read = readMediaLibraryFile(file);
+        if (refused) {
+            EXPECT_EQ(read.checkResult, SQLITE_CORRUPT);
+        } else {
+            ASSERT_EQ(read.checkResult, SQLITE_OK);
+            ASSERT_TRUE(read.library);
+            EXPECT_EQ(read.library->songs.size(), 5u);
+        }
+    }
+}
+
+// Every table the reader opens is one the check covers, in either form of
+// playlist members.
+TEST(MediaLibraryCheck, CoversEveryTableTheReaderOpens)
+{
+    for (const MemberForm form : {MemberForm::Rows, MemberForm::PackedPids}) {
+        SCOPED_TRACE(testing::PrintToString(form));
+        testsupport::TempFolder folder;
+        const fs::path file = folder / "MediaLibrary.sqlitedb";
+        {
+            MediaLibraryBuilder library(file, form);
+            library.add(ModernItem{.pid = 1, .title = "song", .fileName = "S.mp3", .album = "Album",
+                                   .artist = "Artist", .genre = "Genre", .composer = "Composer",
+                                   .albumArtist = "Album Artist", .folder = kMusic, .kind = "MPEG audio file"});
+            library.add(ModernContainer{.pid = 2, .name = "Library", .items = {1}});
+            library.setMasterContainer(2);
+            library.add(ModernContainer{.pid = 3, .name = "One", .items = {1}});
+        }
+        MediaLibraryDatabase database;
+        ASSERT_EQ(database.open(file, std::chrono::seconds(30)), SQLITE_OK);
+        std::set<std::string> opened;
+        sqlite3_set_authorizer(
+            database.handle(),
+            [](void *tables, int action, const char *table, const char *, const char *, const char *) {
+                if (action == SQLITE_READ && table != nullptr)
+                    static_cast<std::set<std::string> *>(tables)->insert(table);
+                return SQLITE_OK;
+            },
+            &opened);
+        ASSERT_TRUE(readMediaLibrary(database));
+        EXPECT_TRUE(opened.contains("item_stats"));
+        for (const std::string &table : opened)
+            EXPECT_TRUE(std::find(std::begin(kTablesRead), std::end(kTablesRead), table) != std::end(kTablesRead))
+                << table;
+    }
+}
+
 // A text far beyond any real one (a hostile device's) is cut at a character
 // boundary, whichever table keeps it; the song stays.
 TEST_F(MediaLibrarySchema, LongTextsAreCutAtACharacterBoundary)
@@ -620,6 +741,42 @@ TEST(StoredZlibStream, InflatesToWhatWasWrittenAcrossBlockBoundaries)
         ASSERT_EQ(::uncompress(inflated.data(), &length, stream.data(), stream.size()), Z_OK);
         inflated.resize(length);
         EXPECT_EQ(inflated, plain);
+    }
+}
+
+// A large library goes to the file in small pieces, the master list too
+// (half a million entries take tens of megabytes), and the pieces together
+// inflate to exactly the plain form, stored or deflated.
+TEST(CompressedCopy, ComesInSmallPiecesThatInflateToThePlainForm)
+{
+    constexpr std::int32_t kSongs = 20000;
+    dbwriter::Library library;
+    dbwriter::Playlist everyOther{u"Every other", {}};
+    for (std::int32_t id = 1; id <= kSongs; ++id) {
+        library.songs.push_back({.id = id, .title = u"Song", .location = u":Music:F00:S.mp3"});
+        if (id % 2 == 0)
+            everyOther.items.push_back(id);
+    }
+    library.playlists.push_back(everyOther);
+    const dbwriter::Bytes plain = dbwriter::plainDatabase(library);
+    for (const int level : {0, Z_DEFAULT_COMPRESSION}) {
+        SCOPED_TRACE(level);
+        dbwriter::Bytes compressed;
+        std::size_t largestPiece = 0;
+        dbwriter::writeCompressedDatabase(library, level, [&](std::span<const std::uint8_t> piece) {
+            largestPiece = std::max(largestPiece, piece.size());
+            compressed.insert(compressed.end(), piece.begin(), piece.end());
+        });
+        EXPECT_LT(largestPiece, std::size_t{1} << 20);
+        const std::size_t header = dbwriter::kDatabaseHeader;
+        ASSERT_GT(compressed.size(), header);
+        EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + header, compressed.begin()));
+        dbwriter::Bytes inflated(plain.size() + 1);
+        uLongf length = inflated.size();
+        ASSERT_EQ(::uncompress(inflated.data(), &length, compressed.data() + header, compressed.size() - header),
+                  Z_OK);
+        inflated.resize(length);
+        EXPECT_TRUE(std::equal(plain.begin() + header, plain.end(), inflated.begin(), inflated.end()));
     }
 }
 

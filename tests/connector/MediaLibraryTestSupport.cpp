@@ -12,7 +12,7 @@ MediaLibraryRead readMediaLibraryFile(const std::filesystem::path &file)
     MediaLibraryRead read;
     read.checkResult = database.open(file, std::chrono::seconds(30));
     if (read.checkResult == 0)
-        read.checkResult = database.quickCheck();
+        read.checkResult = database.quickCheck(kTablesRead);
     if (read.checkResult == 0)
         read.library = readMediaLibrary(database);
     return read;
@@ -23,8 +23,9 @@ std::vector<std::string> songLines(const dbwriter::Library &library)
     std::vector<std::string> lines;
     for (const dbwriter::Song &song : library.songs) {
         std::string line = std::to_string(song.id);
-        for (const std::u16string *text : {&song.title, &song.location, &song.album, &song.artist, &song.genre,
-                                           &song.fileType, &song.comment, &song.composer, &song.grouping})
+        for (const dbwriter::SharedText *text : {&song.title, &song.location, &song.album, &song.artist,
+                                                 &song.genre, &song.fileType, &song.comment, &song.composer,
+                                                 &song.grouping})
             line += "|" + platform::utf16ToLocal(*text);
         lines.push_back(line);
     }

@@ -43,6 +43,10 @@ class LocalToUtf16 : public testing::TestWithParam<LocalCase> {};
 TEST_P(LocalToUtf16, Converts)
 {
     EXPECT_EQ(localToUtf16(GetParam().local), GetParam().utf16);
+    // Appended, the same units follow what the buffer held.
+    std::u16string buffer = u"kept é ";
+    appendLocalAsUtf16(buffer, GetParam().local);
+    EXPECT_EQ(buffer, u"kept é " + GetParam().utf16);
 }
 
 constexpr char16_t kBad = 0xFFFD;
