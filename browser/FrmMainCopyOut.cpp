@@ -140,10 +140,12 @@ void TFormMain::CopyoutSongClick()
             return;
         }
 
-        CopyRun().ReserveQueue(rows.size());
+        std::vector<core::TSongToQueue> songs;
+        songs.reserve(rows.size());
         for (const int row : rows)
             if (const TSong *song = songOf(row))
-                CopyRun().QueueSong(*song, titleOf(row), folder, CopySettings);
+                songs.push_back({song, titleOf(row)});
+        CopyRun().QueueSongs(songs, folder, CopySettings);
         const std::vector<core::TCopyEntry> &entries = CopyRun().Entries();
         if (entries.empty())
             return;

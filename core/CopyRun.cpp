@@ -6,10 +6,9 @@
 #include <optional>
 #include <system_error>
 
-#include <sys/stat.h>
-
 #include "CopyLayout.h"
 #include "CopyNaming.h"
+#include "ParallelFor.h"
 #include "TMessageThread.h"
 #include "channel/Channel.h"
 #include "library/iPadcomponent.h"
@@ -19,16 +18,10 @@ namespace core {
 
 namespace {
 
-// The size of the regular file at path (links followed); none for anything
-// else. One stat and no parsing of the path, as it is asked for every song
-// of a library.
-std::optional<std::uint64_t> RegularFileSize(const std::string &path)
-{
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
-        return std::nullopt;
-    return static_cast<std::uint64_t>(status.st_size);
-}
+// Fewer songs are looked up on the run's thread alone: a thread costs more
+// to start than a few hundred look-ups on a local disk, and on a drive over
+// USB or the network several look-ups waiting at once finish sooner.
+constexpr std::size_t kSongsPerLookUpThread = 512;
 
 } // namespace
 
@@ -59,12 +52,6 @@ void TCopyRun::EmptyQueue()
     ClearQueue();
 }
 
-void TCopyRun::ReserveQueue(std::size_t songs)
-{
-    if (!RunOpen)
-        Entries_.reserve(Entries_.size() + songs);
-}
-
 void TCopyRun::ClearQueue()
 {
     Entries_.clear();
@@ -89,6 +76,29 @@ void TCopyRun::QueueSong(const TSong &song, std::string_view title, std::string_
 
 void TCopyRun::QueueSong(const TSong &song, std::string_view title, std::string target, bool skipExisting)
 {
+    const TPathState atTarget = LookUpPath(target);
+    QueueEntry(song, title, std::move(target), skipExisting, atTarget);
+}
+
+void TCopyRun::QueueSongs(std::span<const TSongToQueue> songs, std::string_view folder, const TCopySettings &settings)
+{
+    if (RunOpen)
+        return;
+    // Every song is looked up, skipping or not, for whether its name is free.
+    std::vector<std::string> targets(songs.size());
+    std::vector<TPathState> states(songs.size());
+    ParallelFor(songs.size(), kSongsPerLookUpThread, [&](std::size_t i) {
+        targets[i] = PathInFolder(folder, SongRelativePath(*songs[i].Song, songs[i].Title, settings.Layout));
+        states[i] = LookUpPath(targets[i]);
+    });
+    Entries_.reserve(Entries_.size() + songs.size());
+    for (std::size_t i = 0; i < songs.size(); ++i)
+        QueueEntry(*songs[i].Song, songs[i].Title, std::move(targets[i]), settings.SkipExisting, states[i]);
+}
+
+void TCopyRun::QueueEntry(const TSong &song, std::string_view title, std::string target, bool skipExisting,
+                          const TPathState &atTarget)
+{
     if (RunOpen)
         return;
     TCopyEntry entry;
@@ -96,21 +106,15 @@ void TCopyRun::QueueSong(const TSong &song, std::string_view title, std::string 
     entry.Title = title;
     entry.Source = DevicePath(platform::utf16ToLocal(song.Location));
     entry.FileSize = song.Details.FileSize;
-    // Whether something stands at target, once the search below has looked.
-    std::optional<bool> targetTaken;
     // A song copied before sits at its name, or, where an earlier song took
     // that name, at one of its numbered names; a file of another size there
     // is another song's.
     if (skipExisting && entry.FileSize != 0) {
-        std::string candidate = target;
-        for (unsigned long n = 1;; candidate = NumberedFileName(target, n++)) {
-            const std::optional<std::uint64_t> size = RegularFileSize(candidate);
-            if (!size && !FileExists(candidate)) {
-                targetTaken = n > 1;
-                break;
-            }
-            if (size == entry.FileSize && !FoundTargets.contains(candidate)) {
-                FoundTargets.insert(candidate);
+        std::string numbered; // the candidate once it is no longer target
+        TPathState state = atTarget;
+        for (unsigned long n = 1; state.Exists; state = LookUpPath(numbered = NumberedFileName(target, n++))) {
+            std::string &candidate = n == 1 ? target : numbered;
+            if (state.RegularFileSize == entry.FileSize && FoundTargets.insert(candidate).second) {
                 entry.Target = std::move(candidate);
                 entry.Outcome = TCopyOutcome::AlreadyThere;
                 entry.Bytes = entry.FileSize;
@@ -119,9 +123,7 @@ void TCopyRun::QueueSong(const TSong &song, std::string_view title, std::string 
             }
         }
     }
-    if (!targetTaken)
-        targetTaken = FileExists(target);
-    entry.Target = *targetTaken ? UniqueFileName(target) : std::move(target);
+    entry.Target = atTarget.Exists ? UniqueFileName(target) : std::move(target);
     Entries_.push_back(std::move(entry));
 }
 
@@ -194,7 +196,7 @@ bool TCopyRun::TakeAnswer(std::size_t index, TCopyOutcome outcome, std::string r
     if (outcome == TCopyOutcome::Failed)
         entry.Reason = std::move(reason);
     if (outcome == TCopyOutcome::Copied)
-        entry.Bytes = RegularFileSize(entry.Target).value_or(0);
+        entry.Bytes = LookUpPath(entry.Target).RegularFileSize.value_or(0);
     if (!maybeLost)
         Settle(index + 1);
     if (static_cast<std::size_t>(CopyIndex_) < Entries_.size())
@@ -229,7 +231,7 @@ void TCopyRun::OnCopyServed(bool libraryLoaded, const std::optional<channel::Cop
         return;
     const auto index = static_cast<std::size_t>(CopyIndex_ - 1);
     const std::string &target = Entries_[index].Target;
-    const bool fileThere = RegularFileSize(target).has_value();
+    const bool fileThere = LookUpPath(target).RegularFileSize.has_value();
     bool taken;
     if (!answer) {
         // A reply without its outcome: a failed copy leaves no file behind.

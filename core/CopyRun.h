@@ -13,12 +13,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
 #include "CopySettings.h"
+#include "PathStates.h"
 #include "channel/Channel.h"
 #include "platform/WindowMessages.h"
 
@@ -51,6 +53,12 @@ struct TCopyEntry {
     TCopyOutcome Outcome = TCopyOutcome::Terminated; // final once settled
     std::string Reason;         // why it was not copied, in words for the error log; may be empty
     std::uint64_t Bytes = 0;    // of the local file, once copied or found there
+};
+
+// A song to queue, with its title as the window shows it.
+struct TSongToQueue {
+    const TSong *Song = nullptr;
+    std::string Title;
 };
 
 // What a report shows for an entry: its file when it is there, else what
@@ -114,9 +122,6 @@ public:
     // with its stop pending).
     // Empties the queue.
     void EmptyQueue();
-    // Makes room for songs more entries, so that a long queue is built
-    // without moving what it already holds.
-    void ReserveQueue(std::size_t songs);
     // Appends a song: the device path from its location, the target in folder
     // where settings lay it out (by default named after title, cleaned,
     // shortened to fit, with the location's extension), numbered if such a
@@ -130,6 +135,10 @@ public:
     // asked for. Otherwise a file at target moves it to the first free
     // numbered name.
     void QueueSong(const TSong &song, std::string_view title, std::string target, bool skipExisting);
+    // Appends each song as QueueSong into folder does, in order; what stands
+    // at their targets is looked up for all of them at once, by several
+    // threads where there are many.
+    void QueueSongs(std::span<const TSongToQueue> songs, std::string_view folder, const TCopySettings &settings);
 
     // Starts the run: CopyInProgress set, CopyIndex 0, the first request
     // issued. False (nothing happens) for an empty queue or while a run is
@@ -171,6 +180,9 @@ private:
     bool TakeAnswer(std::size_t index, TCopyOutcome outcome, std::string reason = {}, bool maybeLost = false);
     // Empties the entries and what was found for them.
     void ClearQueue();
+    // QueueSong's work, with what stands at target already looked up.
+    void QueueEntry(const TSong &song, std::string_view title, std::string target, bool skipExisting,
+                    const TPathState &atTarget);
     // Why entry cannot be asked for (its target renumbered first if a file
     // stands there now, its folder made); empty when it can.
     static std::string RequestProblem(TCopyEntry &entry);

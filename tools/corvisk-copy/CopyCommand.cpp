@@ -287,12 +287,14 @@ void TCopyCommand::StartCopy(const std::vector<std::int32_t> &chosen)
         return;
     }
     const std::span<const TSong> songs = iPad->GetSongs();
-    CopyRun.EmptyQueue();
-    CopyRun.ReserveQueue(chosen.size());
+    std::vector<core::TSongToQueue> queue;
+    queue.reserve(chosen.size());
     for (const std::int32_t index : chosen) {
         const TSong &song = songs[static_cast<std::size_t>(index)];
-        CopyRun.QueueSong(song, TitleOf(song), folderText, Options.copy);
+        queue.push_back({&song, TitleOf(song)});
     }
+    CopyRun.EmptyQueue();
+    CopyRun.QueueSongs(queue, folderText, Options.copy);
     RunFolder = folderText;
     if (Progress.IsTerminal())
         ProgressTimer.start();

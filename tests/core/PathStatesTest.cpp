@@ -1,0 +1,61 @@
+#include "core/PathStates.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "support/TempFolder.h"
+
+namespace fs = std::filesystem;
+using namespace core;
+
+namespace {
+
+struct Kind {
+    const char *name;
+    void (*make)(const fs::path &);
+    TPathState expected;
+};
+
+void writeBytes(const fs::path &file, std::size_t bytes)
+{
+    std::ofstream(file, std::ios::binary) << std::string(bytes, 'x');
+}
+
+// Every kind of entry a target can meet, each with what it must read as.
+const Kind kKinds[] = {
+    {"Nothing", [](const fs::path &) {}, {false, std::nullopt}},
+    {"EmptyFile", [](const fs::path &at) { writeBytes(at, 0); }, {true, 0}},
+    {"File", [](const fs::path &at) { writeBytes(at, 4321); }, {true, 4321}},
+    {"Folder", [](const fs::path &at) { fs::create_directory(at); }, {true, std::nullopt}},
+    {"Fifo", [](const fs::path &at) { ::mkfifo(at.c_str(), 0600); }, {true, std::nullopt}},
+    {"LinkToAFile",
+     [](const fs::path &at) {
+         writeBytes(at.string() + ".real", 77);
+         fs::create_symlink(at.filename().string() + ".real", at);
+     },
+     {true, 77}},
+    {"DanglingLink", [](const fs::path &at) { fs::create_symlink("nowhere", at); }, {true, std::nullopt}},
+};
+
+bool operator==(const TPathState &a, const TPathState &b)
+{
+    return a.Exists == b.Exists && a.RegularFileSize == b.RegularFileSize;
+}
+
+TEST(PathStates, EachKindOfEntryReadsAsWhatStandsThere)
+{
+    testsupport::TempFolder folder;
+    for (const Kind &kind : kKinds) {
+        const fs::path at = folder / kind.name;
+        kind.make(at);
+        const TPathState state = LookUpPath(at.string());
+        EXPECT_TRUE(state == kind.expected) << kind.name << ": exists " << state.Exists << ", size "
+                                            << state.RegularFileSize.value_or(99999);
+    }
+}
+
+} // namespace
