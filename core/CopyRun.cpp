@@ -77,45 +77,53 @@ void TCopyRun::QueueSong(const TSong &song, std::string_view title, std::string_
 void TCopyRun::QueueSong(const TSong &song, std::string_view title, std::string target, bool skipExisting)
 {
     const TPathState atTarget = LookUpPath(target);
-    QueueEntry(song, title, std::move(target), skipExisting, atTarget);
+    QueueEntry(NewEntry(song, title, std::move(target)), skipExisting, atTarget);
 }
 
 void TCopyRun::QueueSongs(std::span<const TSongToQueue> songs, std::string_view folder, const TCopySettings &settings)
 {
     if (RunOpen)
         return;
-    // Every song is looked up, skipping or not, for whether its name is free.
-    std::vector<std::string> targets(songs.size());
+    // Every target is looked up, skipping or not, for whether its name is
+    // free; the entries are made beside the look-ups.
+    std::vector<TCopyEntry> entries(songs.size());
     std::vector<TPathState> states(songs.size());
     ParallelFor(songs.size(), kSongsPerLookUpThread, [&](std::size_t i) {
-        targets[i] = PathInFolder(folder, SongRelativePath(*songs[i].Song, songs[i].Title, settings.Layout));
-        states[i] = LookUpPath(targets[i]);
+        const TSongToQueue &song = songs[i];
+        entries[i] = NewEntry(*song.Song, song.Title,
+                              PathInFolder(folder, SongRelativePath(*song.Song, song.Title, settings.Layout)));
+        states[i] = LookUpPath(entries[i].Target);
     });
     Entries_.reserve(Entries_.size() + songs.size());
     for (std::size_t i = 0; i < songs.size(); ++i)
-        QueueEntry(*songs[i].Song, songs[i].Title, std::move(targets[i]), settings.SkipExisting, states[i]);
+        QueueEntry(std::move(entries[i]), settings.SkipExisting, states[i]);
 }
 
-void TCopyRun::QueueEntry(const TSong &song, std::string_view title, std::string target, bool skipExisting,
-                          const TPathState &atTarget)
+TCopyEntry TCopyRun::NewEntry(const TSong &song, std::string_view title, std::string target)
 {
-    if (RunOpen)
-        return;
     TCopyEntry entry;
     entry.SongId = song.SongId;
     entry.Title = title;
     entry.Source = DevicePath(platform::utf16ToLocal(song.Location));
+    entry.Target = std::move(target);
     entry.FileSize = song.Details.FileSize;
+    return entry;
+}
+
+void TCopyRun::QueueEntry(TCopyEntry entry, bool skipExisting, const TPathState &atTarget)
+{
+    if (RunOpen)
+        return;
     // A song copied before sits at its name, or, where an earlier song took
     // that name, at one of its numbered names; a file of another size there
     // is another song's.
     if (skipExisting && entry.FileSize != 0) {
-        std::string numbered; // the candidate once it is no longer target
+        std::string numbered; // the candidate once it is no longer the target
         TPathState state = atTarget;
-        for (unsigned long n = 1; state.Exists; state = LookUpPath(numbered = NumberedFileName(target, n++))) {
-            std::string &candidate = n == 1 ? target : numbered;
-            if (state.RegularFileSize == entry.FileSize && FoundTargets.insert(candidate).second) {
-                entry.Target = std::move(candidate);
+        for (unsigned long n = 1; state.Exists; state = LookUpPath(numbered = NumberedFileName(entry.Target, n++))) {
+            if (state.RegularFileSize == entry.FileSize && FoundTargets.insert(n == 1 ? entry.Target : numbered).second) {
+                if (n > 1)
+                    entry.Target = std::move(numbered);
                 entry.Outcome = TCopyOutcome::AlreadyThere;
                 entry.Bytes = entry.FileSize;
                 Entries_.push_back(std::move(entry));
@@ -123,7 +131,8 @@ void TCopyRun::QueueEntry(const TSong &song, std::string_view title, std::string
             }
         }
     }
-    entry.Target = atTarget.Exists ? UniqueFileName(target) : std::move(target);
+    if (atTarget.Exists)
+        entry.Target = UniqueFileName(entry.Target);
     Entries_.push_back(std::move(entry));
 }
 

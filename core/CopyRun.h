@@ -180,9 +180,11 @@ private:
     bool TakeAnswer(std::size_t index, TCopyOutcome outcome, std::string reason = {}, bool maybeLost = false);
     // Empties the entries and what was found for them.
     void ClearQueue();
-    // QueueSong's work, with what stands at target already looked up.
-    void QueueEntry(const TSong &song, std::string_view title, std::string target, bool skipExisting,
-                    const TPathState &atTarget);
+    // The entry of song, going to target, before anything is looked up.
+    static TCopyEntry NewEntry(const TSong &song, std::string_view title, std::string target);
+    // Appends entry as QueueSong does, with what stands at its target
+    // already looked up.
+    void QueueEntry(TCopyEntry entry, bool skipExisting, const TPathState &atTarget);
     // Why entry cannot be asked for (its target renumbered first if a file
     // stands there now, its folder made); empty when it can.
     static std::string RequestProblem(TCopyEntry &entry);

@@ -13,7 +13,7 @@ namespace core {
 namespace {
 
 // Enough to keep a slow drive's queue full without a crowd of threads.
-constexpr std::size_t kMaxThreads = 8;
+constexpr std::size_t kMaxThreads = 4;
 // Items taken at a time by a thread, so that none waits long for work.
 constexpr std::size_t kBatch = 64;
 

@@ -9,7 +9,7 @@
 namespace core {
 
 // Calls work(i) for every i below count, once each, on the calling thread
-// and, where there are at least minPerThread items for each, up to seven
+// and, where there are at least minPerThread items for each, up to three
 // more; returns when every call has. work must be safe to call from several
 // threads at once for different i. The first exception from work stops the
 // calls not begun yet and is thrown again here, once all threads are done.
