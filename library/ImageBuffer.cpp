@@ -1,6 +1,6 @@
 #include "ImageBuffer.h"
 
-#include "HugePages.h"
+#include "platform/HugePages.h"
 
 #include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
@@ -20,7 +20,7 @@ ImageBuffer::ImageBuffer(std::size_t capacity) : capacity_(capacity)
     if (memory == MAP_FAILED)
         throw std::bad_alloc();
     data_ = static_cast<std::uint8_t *>(memory);
-    AdviseHugePages(data_, capacity_);
+    platform::preferHugePages(data_, capacity_);
 }
 
 ImageBuffer::ImageBuffer(ImageBuffer &&other) noexcept

@@ -1,7 +1,7 @@
 #include "TrackReader.h"
 
 #include "DataObject.h"
-#include "HugePages.h"
+#include "platform/HugePages.h"
 #include "LibraryLimits.h"
 
 #include <array>
@@ -125,7 +125,7 @@ TrackRead ReadTracks(const ByteReader &image, const TSectionEntry &entry, std::s
         const auto imageBytes = static_cast<std::size_t>(image.size());
         SongBudget memory(loadBytes > imageBytes ? loadBytes - imageBytes : 0);
         // A large library's songs alone take tens of megabytes of fresh memory.
-        AdviseHugePages(songs.data(), count * sizeof(TSong));
+        platform::preferHugePages(songs.data(), count * sizeof(TSong));
         std::int64_t track = tracks.first;
 
         ObjectBudget budget(image.size());

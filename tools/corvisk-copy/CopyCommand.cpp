@@ -327,8 +327,12 @@ void TCopyCommand::RunEnded(core::TCopyRunEnd end)
     Progress.Clear();
     const std::vector<core::TCopyEntry> &entries = CopyRun.Entries();
     std::string report;
-    for (const core::TCopyEntry &entry : entries)
-        report += EscapeField(entry.Title) + '\t' + EscapeField(core::ResultText(entry)) + '\n';
+    for (const core::TCopyEntry &entry : entries) {
+        AppendEscaped(report, entry.Title);
+        report += '\t';
+        AppendEscaped(report, core::ResultText(entry));
+        report += '\n';
+    }
     std::cout << report;
     const bool reported = ReportWritten();
 
