@@ -136,7 +136,8 @@ int main(int argc, char **argv)
                 throw std::runtime_error("the first run did not copy every song");
             return seconds;
         });
-        const double second = best(3, [&] { return TimedRun(program, copyInto(root / "Music1"), root / "second.tsv"); });
+        const double second =
+            best(3, [&] { return TimedRun(program, copyInto(root / "Music1"), root / "second.tsv"); });
         // What any run costs before it copies: the connector, the library.
         const double list = best(3, [&] { return TimedRun(program, {"--list"}, root / "list.tsv"); });
         const auto [there, lines] = FoundThere(root / "second.tsv");
@@ -146,7 +147,8 @@ int main(int argc, char **argv)
         const double share = second / first;
         std::printf("%d songs of %zu KiB into Artist/Album folders with corvisk-copy:\n", songs, songBytes / 1024);
         std::printf("  first run  %8.2f s (every song copied; best of 2)\n", first);
-        std::printf("  second run %8.2f s (%zu of %zu already there, none asked for; best of 3)\n", second, there, lines);
+        std::printf("  second run %8.2f s (%zu of %zu already there, none asked for; best of 3)\n", second, there,
+                    lines);
         std::printf("  (--list    %8.2f s: the connector started and the library read; best of 3)\n", list);
         std::printf("  second / first = %.1f %% (goal: at most %.0f %%) %s\n", share * 100, kGoal * 100,
                     share <= kGoal && there == lines ? "met" : "NOT MET");

@@ -73,7 +73,6 @@ void TCopyRun::QueueSong(const TSong &song, std::string_view title, std::string_
               settings.SkipExisting);
 }
 
-
 void TCopyRun::QueueSong(const TSong &song, std::string_view title, std::string target, bool skipExisting)
 {
     const TPathState atTarget = LookUpPath(target);
@@ -121,7 +120,8 @@ void TCopyRun::QueueEntry(TCopyEntry entry, bool skipExisting, const TPathState 
         std::string numbered; // the candidate once it is no longer the target
         TPathState state = atTarget;
         for (unsigned long n = 1; state.Exists; state = LookUpPath(numbered = NumberedFileName(entry.Target, n++))) {
-            if (state.RegularFileSize == entry.FileSize && FoundTargets.insert(n == 1 ? entry.Target : numbered).second) {
+            const std::string &candidate = n == 1 ? entry.Target : numbered;
+            if (state.RegularFileSize == entry.FileSize && FoundTargets.insert(candidate).second) {
                 if (n > 1)
                     entry.Target = std::move(numbered);
                 entry.Outcome = TCopyOutcome::AlreadyThere;

@@ -12,7 +12,7 @@ namespace core {
 
 namespace {
 
-// Enough to keep a slow drive's queue full without a crowd of threads.
+// Enough to keep a slow drive busy; on two cores more threads only cost.
 constexpr std::size_t kMaxThreads = 4;
 // Items taken at a time by a thread, so that none waits long for work.
 constexpr std::size_t kBatch = 64;

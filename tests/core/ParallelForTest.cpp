@@ -1,6 +1,7 @@
 #include "core/ParallelFor.h"
 
 #include <atomic>
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 
@@ -13,7 +14,7 @@ namespace {
 TEST(ParallelFor, CallsEveryItemOnceWhateverTheShare)
 {
     // Below one thread's share, at a few threads, and past the most threads.
-    for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{700}, std::size_t{5000}, std::size_t{100003}}) {
+    for (const std::size_t count : std::initializer_list<std::size_t>{0, 1, 700, 5000, 100003}) {
         const auto calls = std::make_unique<std::atomic<int>[]>(count);
         ParallelFor(count, 512, [&](std::size_t i) { calls[i].fetch_add(1); });
         std::size_t wrong = 0;

@@ -156,10 +156,11 @@ DemoLibrary makeDemoLibrary()
                 song.details.TrackCount = static_cast<std::uint32_t>(tracks);
             } else {
                 const bool second = track >= album.secondDisc;
+                const std::size_t discStart = second ? album.secondDisc : 0;
                 song.details.DiscNumber = second ? 2 : 1;
                 song.details.DiscCount = 2;
-                song.details.TrackNumber = static_cast<std::uint32_t>(second ? track - album.secondDisc + 1 : track + 1);
-                song.details.TrackCount = static_cast<std::uint32_t>(second ? tracks - album.secondDisc : album.secondDisc);
+                song.details.TrackNumber = static_cast<std::uint32_t>(track - discStart + 1);
+                song.details.TrackCount = static_cast<std::uint32_t>(second ? tracks - discStart : album.secondDisc);
             }
             if (index % 7 == 0)
                 song.comment = u"Demo recording";
