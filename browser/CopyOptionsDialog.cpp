@@ -13,6 +13,7 @@
 #include "LngTexts.h"
 #include "controls/ElidedLabel.h"
 #include "core/CopyLayout.h"
+#include "core/CopyNaming.h"
 
 namespace {
 
@@ -106,9 +107,6 @@ void CopyOptionsDialog::LayoutSwitched()
 
 void CopyOptionsDialog::ShowExample()
 {
-    QString path = Folder;
-    if (!path.endsWith(QLatin1Char('/')))
-        path += QLatin1Char('/');
-    path += QString::fromStdString(core::SongRelativePath(ExampleSong, ExampleTitle, ChosenLayout()));
-    Example->setFullText(path);
+    Example->setFullText(QString::fromStdString(core::PathInFolder(
+        Folder.toStdString(), core::SongRelativePath(ExampleSong, ExampleTitle, ChosenLayout()))));
 }

@@ -69,8 +69,8 @@ std::size_t TCopyRun::Count(TCopyOutcome outcome) const
 void TCopyRun::QueueSong(const TSong &song, std::string_view title, std::string_view folder,
                          const TCopySettings &settings)
 {
-    QueueSong(song, title, PathInFolder(folder, SongRelativePath(song, title, settings.Layout)),
-              settings.SkipExisting);
+    const TSongToQueue one{&song, std::string(title)};
+    QueueSongs({&one, 1}, folder, settings);
 }
 
 void TCopyRun::QueueSong(const TSong &song, std::string_view title, std::string target, bool skipExisting)
@@ -204,8 +204,6 @@ bool TCopyRun::TakeAnswer(std::size_t index, TCopyOutcome outcome, std::string r
     entry.Outcome = outcome;
     if (outcome == TCopyOutcome::Failed)
         entry.Reason = std::move(reason);
-    if (outcome == TCopyOutcome::Copied)
-        entry.Bytes = LookUpPath(entry.Target).RegularFileSize.value_or(0);
     if (!maybeLost)
         Settle(index + 1);
     if (static_cast<std::size_t>(CopyIndex_) < Entries_.size())
@@ -239,14 +237,16 @@ void TCopyRun::OnCopyServed(bool libraryLoaded, const std::optional<channel::Cop
     if (!libraryLoaded || !RunOpen || CopyIndex_ == 0)
         return;
     const auto index = static_cast<std::size_t>(CopyIndex_ - 1);
-    const std::string &target = Entries_[index].Target;
-    const bool fileThere = LookUpPath(target).RegularFileSize.has_value();
+    TCopyEntry &entry = Entries_[index];
+    const std::string &target = entry.Target;
+    const std::optional<std::uint64_t> written = LookUpPath(target).RegularFileSize;
     bool taken;
-    if (!answer) {
-        // A reply without its outcome: a failed copy leaves no file behind.
-        taken = TakeAnswer(index, fileThere ? TCopyOutcome::Copied : TCopyOutcome::Failed);
-    } else if (answer->result == channel::CopyResult::Copied && fileThere) {
+    // A reply without its outcome: a failed copy leaves no file behind.
+    if (written && (!answer || answer->result == channel::CopyResult::Copied)) {
+        entry.Bytes = *written;
         taken = TakeAnswer(index, TCopyOutcome::Copied);
+    } else if (!answer) {
+        taken = TakeAnswer(index, TCopyOutcome::Failed);
     } else {
         std::string reason = answer->result == channel::CopyResult::Copied ? target + ": the copied file is not there"
                                                                             : answer->reason;

@@ -176,7 +176,8 @@ public:
 private:
     // Records the answer for entry index (below CopyIndex); false when that
     // ended the run, the entry being its last. maybeLost: a failure that the
-    // loss of the device may explain, settled with the next answer.
+    // loss of the device may explain, settled with the next answer. A copied
+    // entry comes with its Bytes set.
     bool TakeAnswer(std::size_t index, TCopyOutcome outcome, std::string reason = {}, bool maybeLost = false);
     // Empties the entries and what was found for them.
     void ClearQueue();
