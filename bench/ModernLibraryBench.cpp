@@ -45,7 +45,7 @@ public:
     struct Line {
         std::string text;
         Clock::time_point at;
-        double cpuMs; // the connector's processor time by then
+        double cpuMs; // the connector's main thread's processor time by then
     };
 
     TraceReader()
@@ -62,7 +62,7 @@ public:
     }
 
     int writeEnd() const { return fds_[1]; }
-    // The process whose processor time each line notes.
+    // The process whose main thread's processor time each line notes.
     void watch(pid_t process) { process_ = process; }
     void closeWriteEnd()
     {
@@ -250,7 +250,8 @@ double mebibytes(const fs::path &file)
     return fs::exists(file) ? static_cast<double>(fs::file_size(file)) / (1 << 20) : 0.0;
 }
 
-// Wall time of each step, and the connector's processor time in it.
+// Wall time of each step, and the processor time of the connector's main
+// thread in it (the check runs on threads of its own).
 struct Step {
     double wall = 0, cpu = 0;
 };
@@ -295,7 +296,7 @@ Steps bestAttach(BenchConnector &connector, const TraceReader &trace, const std:
         if (round == 0)
             best.firstToSeven = milliseconds(start, seven);
         if (milliseconds(start, seven) < best.toSeven) {
-            // The check and the query run side by side: one step.
+            // The check runs beside the query and the write: one step.
             const auto copied = trace.find("m2", start, true);
             const auto queried = trace.find("m4", start);
             best = {between(trace.find("m1", start), copied), between(copied, queried),
@@ -308,11 +309,11 @@ Steps bestAttach(BenchConnector &connector, const TraceReader &trace, const std:
 
 void printSteps(const Steps &best)
 {
-    std::printf("  step                    wall ms  (connector on a processor ms)\n");
+    std::printf("  step                    wall ms  (main thread on a processor ms)\n");
     std::printf("  attach to \"6\"         %7.1f\n", best.toSix);
     const std::pair<const char *, Step> steps[] = {{"copy (database, -wal)", best.copy},
-                                                   {"open, check + query", best.read},
-                                                   {"write icdba.ant", best.write}};
+                                                   {"check + query, write", best.read},
+                                                   {"name icdba.ant", best.write}};
     for (const auto &[step, time] : steps)
         std::printf("  %-21s %7.1f  (%.1f)\n", step, time.wall, time.cpu);
 }

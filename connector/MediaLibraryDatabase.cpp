@@ -77,22 +77,29 @@ int MediaLibraryDatabase::open(const std::filesystem::path &file, std::chrono::s
 
 int MediaLibraryDatabase::quickCheck(std::span<const std::string_view> tables)
 {
+    TablesToCheck all(tables);
+    return quickCheck(all);
+}
+
+int MediaLibraryDatabase::quickCheck(TablesToCheck &tables)
+{
     // A device's library has dozens of tables besides those read, some of
     // them as large as the item tables.
     TableNames present;
-    if (const int listed = readTableNames(present); listed != SQLITE_OK)
-        return listed;
-    for (const std::string_view table : tables) {
-        if (table != "sqlite_master" && !present.contains(table))
+    int result = readTableNames(present);
+    for (std::optional<std::string_view> table; result == SQLITE_OK && (table = tables.take());) {
+        if (*table != "sqlite_master" && !present.contains(*table))
             continue;
         // Only our own names go into the statement, never the database's.
-        TableScan check(*this, ("PRAGMA quick_check(\"" + std::string(table) + "\")").c_str());
+        TableScan check(*this, ("PRAGMA quick_check(\"" + std::string(*table) + "\")").c_str());
         if (!check.next())
-            return check.result() != SQLITE_OK ? check.result() : SQLITE_CORRUPT;
-        if (check.text(0) != "ok")
-            return SQLITE_CORRUPT;
+            result = check.result() != SQLITE_OK ? check.result() : SQLITE_CORRUPT;
+        else if (check.text(0) != "ok")
+            result = SQLITE_CORRUPT;
     }
-    return SQLITE_OK;
+    if (result != SQLITE_OK)
+        tables.giveUp();
+    return result;
 }
 
 std::string MediaLibraryDatabase::errorMessage() const

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -9,6 +12,25 @@
 #include "MediaLibraryTables.h"
 
 struct sqlite3;
+
+// Tables that several connections check together, each connection taking
+// the next one not yet taken; after a failure none is handed out. Any
+// thread; it must outlive the checks.
+class TablesToCheck {
+public:
+    explicit TablesToCheck(std::span<const std::string_view> tables) : tables_(tables) {}
+
+    std::optional<std::string_view> take()
+    {
+        const std::size_t index = next_.fetch_add(1, std::memory_order_relaxed);
+        return index < tables_.size() ? std::optional(tables_[index]) : std::nullopt;
+    }
+    void giveUp() { next_.store(tables_.size(), std::memory_order_relaxed); }
+
+private:
+    std::span<const std::string_view> tables_;
+    std::atomic<std::size_t> next_{0};
+};
 
 // A private copy of a current iPad's library database (MediaLibrary.sqlitedb
 // with its -wal beside it), opened with SQLite for reading only. The copy may
@@ -47,6 +69,9 @@ public:
     // SQLITE_CORRUPT when one finds damage, or the error that stopped it.
     // Pages of no table checked are not looked at.
     int quickCheck(std::span<const std::string_view> tables);
+    // The same for the tables this connection takes from tables, until none
+    // is left; a failure gives the rest up for every connection.
+    int quickCheck(TablesToCheck &tables);
     // The names of the ordinary tables (no views, no virtual tables), in
     // lower case; empty on an error.
     TableNames tableNames();

@@ -138,6 +138,9 @@ std::optional<std::vector<dbwriter::Playlist>> readMediaLibraryPlaylists(MediaLi
     PlaylistIndexes indexes;
     if (!readMasterContainer(database, tables, master) || !readContainers(database, master, playlists, indexes))
         return std::nullopt;
+    // The master list alone has as many members as the library has items.
+    if (playlists.empty())
+        return playlists;
     bool membersRead = true;
     if (tables.contains("container_item"))
         membersRead = readMemberRows(database, indexes, songIdOfItem, playlists);

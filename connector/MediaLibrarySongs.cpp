@@ -1,6 +1,7 @@
 #include "MediaLibrarySongs.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -31,11 +32,21 @@ struct KeyedTexts {
     std::string_view text;
 };
 
-constexpr KeyedTexts kArtists{"item_artist", "item_artist_pid", "item_artist"};
-constexpr KeyedTexts kAlbums{"album", "album_pid", "album"};
-constexpr KeyedTexts kAlbumArtists{"album_artist", "album_artist_pid", "album_artist"};
-constexpr KeyedTexts kGenres{"genre", "genre_id", "genre"};
-constexpr KeyedTexts kComposers{"composer", "composer_pid", "composer"};
+// A name of a song kept in a table of its own, keyed by the item's column
+// of the same name.
+struct NameField {
+    KeyedTexts table;
+    dbwriter::SharedText dbwriter::Song::*field;
+};
+constexpr NameField kNameFields[] = {
+    {{"item_artist", "item_artist_pid", "item_artist"}, &dbwriter::Song::artist},
+    {{"album", "album_pid", "album"}, &dbwriter::Song::album},
+    {{"album_artist", "album_artist_pid", "album_artist"}, &dbwriter::Song::albumArtist},
+    {{"genre", "genre_id", "genre"}, &dbwriter::Song::genre},
+    {{"composer", "composer_pid", "composer"}, &dbwriter::Song::composer},
+};
+constexpr std::size_t kNameCount = std::size(kNameFields);
+
 constexpr KeyedTexts kFolders{"base_location", "base_location_id", "path"};
 constexpr KeyedTexts kKinds{"location_kind", "location_kind_id", "kind"};
 
@@ -114,10 +125,49 @@ private:
     bool ended_ = false;
 };
 
-dbwriter::SharedText name(const dbwriter::SharedText *text)
-{
-    return text == nullptr ? dbwriter::SharedText() : *text;
-}
+// The names of songs, by their keys. A large library's names lie scattered
+// over far more memory than the cache holds, and the songs in item order
+// take them at random: each lookup missed the cache twice, for the slot and
+// for the text, and that was a quarter of the read. So a song asks for its
+// slots as soon as its item row gives the keys, and for its texts once the
+// slots are found, with other work of the song done in between each time.
+class SongNames {
+public:
+    using Keys = std::array<std::optional<std::int64_t>, kNameCount>;
+    using Found = std::array<const dbwriter::SharedText *, kNameCount>;
+
+    // False when a table cannot be read to its end.
+    template <typename Convert>
+    bool read(MediaLibraryDatabase &database, const TableNames &tables, Convert &&convert)
+    {
+        for (std::size_t i = 0; i < kNameCount; ++i)
+            if (!readKeyedTexts(database, tables, kNameFields[i].table, convert, names_[i]))
+                return false;
+        return true;
+    }
+    void prefetchSlots(const Keys &keys) const
+    {
+        for (std::size_t i = 0; i < kNameCount; ++i)
+            names_[i].prefetch(keys[i]);
+    }
+    Found findAndPrefetch(const Keys &keys) const
+    {
+        Found found;
+        for (std::size_t i = 0; i < kNameCount; ++i)
+            if ((found[i] = names_[i].find(keys[i])) != nullptr)
+                found[i]->prefetch();
+        return found;
+    }
+    static void give(const Found &found, dbwriter::Song &song)
+    {
+        for (std::size_t i = 0; i < kNameCount; ++i)
+            if (found[i] != nullptr)
+                song.*kNameFields[i].field = *found[i];
+    }
+
+private:
+    std::array<NamesByKey, kNameCount> names_;
+};
 
 // A number as the classic record holds it (32 bits, or fewer where the
 // field is smaller); 0, unknown, for a missing, negative or larger value,
@@ -136,14 +186,11 @@ std::optional<MediaLibrarySongs> readMediaLibrarySongs(MediaLibraryDatabase &dat
                                                        std::size_t maxSongs)
 {
     ClassicTexts classicText;
-    NamesByKey artists, albums, albumArtists, genres, composers, kinds;
+    SongNames names;
+    NamesByKey kinds;
     FoldersByKey folders;
-    const auto readNames = [&](const KeyedTexts &table, NamesByKey &names) {
-        return readKeyedTexts(database, tables, table, classicText, names);
-    };
-    if (!readNames(kArtists, artists) || !readNames(kAlbums, albums) ||
-        !readNames(kAlbumArtists, albumArtists) || !readNames(kGenres, genres) ||
-        !readNames(kComposers, composers) || !readNames(kKinds, kinds) ||
+    if (!names.read(database, tables, classicText) ||
+        !readKeyedTexts(database, tables, kKinds, classicText, kinds) ||
         !readKeyedTexts(database, tables, kFolders, storedText, folders))
         return std::nullopt;
 
@@ -187,13 +234,11 @@ std::optional<MediaLibrarySongs> readMediaLibrarySongs(MediaLibraryDatabase &dat
                      "date_added"},
                     "item_pid");
     const int pidColumn = items.column("item_pid");
-    const int artistColumn = items.column("item_artist_pid");
-    const int albumColumn = items.column("album_pid");
-    const int genreColumn = items.column("genre_id");
-    const int composerColumn = items.column("composer_pid");
+    std::array<int, kNameCount> nameColumns;
+    for (std::size_t i = 0; i < kNameCount; ++i)
+        nameColumns[i] = items.column(kNameFields[i].table.key);
     const int folderColumn = items.column("base_location_id");
     const int kindColumn = items.column("location_kind_id");
-    const int albumArtistColumn = items.column("album_artist_pid");
     const int trackNumberColumn = items.column("track_number");
     const int discNumberColumn = items.column("disc_number");
     const int compilationColumn = items.column("is_compilation");
@@ -205,6 +250,10 @@ std::optional<MediaLibrarySongs> readMediaLibrarySongs(MediaLibraryDatabase &dat
         if (!pid || (previous && *pid <= *previous))
             continue;
         previous = pid;
+        SongNames::Keys nameKeys;
+        for (std::size_t i = 0; i < kNameCount; ++i)
+            nameKeys[i] = items.integer(nameColumns[i]);
+        names.prefetchSlots(nameKeys);
         if (store.seek(*pid) && store.row().integer(protectedColumn).value_or(0) != 0)
             continue;
         if (!extras.seek(*pid))
@@ -218,20 +267,16 @@ std::optional<MediaLibrarySongs> readMediaLibrarySongs(MediaLibraryDatabase &dat
             library.songsLeftOut = true;
             break;
         }
+        const SongNames::Found songNames = names.findAndPrefetch(nameKeys);
         const dbwriter::SharedText *kind = kinds.find(items.integer(kindColumn));
 
         dbwriter::Song &song = library.songs.emplace_back();
         song.id = static_cast<std::int32_t>(library.songs.size());
         song.title = classicText(extra.text(titleColumn));
         song.location = classicText(colonLocation(*folder, fileName));
-        song.album = name(albums.find(items.integer(albumColumn)));
-        song.artist = name(artists.find(items.integer(artistColumn)));
-        song.genre = name(genres.find(items.integer(genreColumn)));
         song.fileType = kind != nullptr && !kind->empty() ? *kind : classicText(fileTypeOfName(fileName));
         song.comment = classicText(extra.text(commentColumn));
-        song.composer = name(composers.find(items.integer(composerColumn)));
         song.grouping = classicText(extra.text(groupingColumn));
-        song.albumArtist = name(albumArtists.find(items.integer(albumArtistColumn)));
         TrackDetails &details = song.details;
         details.FileSize = classicNumber(extra.integer(fileSizeColumn));
         details.DurationMs = classicNumber(extra.integer(durationColumn));
@@ -246,6 +291,7 @@ std::optional<MediaLibrarySongs> readMediaLibrarySongs(MediaLibraryDatabase &dat
             details.Rating = classicNumber<std::uint8_t>(stats.row().integer(ratingColumn));
             details.PlayCount = classicNumber(stats.row().integer(playCountColumn));
         }
+        SongNames::give(songNames, song);
         library.songIdOfItem.append(*pid);
     }
     if (!items.completed() || !extras.completed() || !store.completed() || !stats.completed())

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
-#include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +15,7 @@
 #include "ConnectorGlobals.h"
 #include "EndRequests.h"
 #include "MediaLibraryCapture.h"
+#include "MediaLibraryCheck.h"
 #include "MediaLibraryDatabase.h"
 #include "MediaLibraryReader.h"
 #include "Trace.h"
@@ -30,34 +31,82 @@ using Outcome = ModernLibraryFetch::Outcome;
 
 // Beyond any sound library, so only a hostile one meets it.
 constexpr auto kReadingBudget = std::chrono::seconds(30);
+// Two beside the read: more would only take turns on a two-processor
+// machine, and each holds a page cache of its own.
+constexpr int kCheckConnections = 2;
 // Stored, not deflated: the window inflates the copy a moment later, and
 // deflating took longer than all the rest of a fetch; the copy is a file of
 // the size of the plain form.
 constexpr int kCompressionLevel = 0;
 
-// SQLite's result of opening and checking file on a connection of its own,
-// and its words for a failure.
-struct CheckOutcome {
-    int result = SQLITE_OK;
-    std::string message;
-};
-CheckOutcome checkCopy(const std::filesystem::path &file)
+// Cuts library to what the window's loader reads whole: a library past a
+// limit would otherwise be refused whole, or cut at its memory bound, its
+// normal songs with it.
+dbwriter::LeftOut fitToLoaderLimits(dbwriter::Library &library)
 {
-    MediaLibraryDatabase database;
-    CheckOutcome outcome{database.open(file, kReadingBudget), {}};
-    if (outcome.result == SQLITE_OK)
-        outcome.result = database.quickCheck(kTablesRead);
-    if (outcome.result != SQLITE_OK)
-        outcome.message = database.errorMessage();
-    return outcome;
+    static_assert(kCompressionLevel == 0, "the bound of a stored copy");
+    return dbwriter::fitToLimits(library, {static_cast<std::size_t>(library::kMaxSongs),
+                                           static_cast<std::size_t>(library::kMaxPlaylists),
+                                           library::kMaxStoredImageBytes});
 }
 
+void sayLeftOut(const dbwriter::LeftOut &leftOut)
+{
+    if (leftOut.any())
+        std::fprintf(stderr,
+                     "corvisklink: the iPad's library is larger than the window shows: %zu songs, %zu playlists "
+                     "and %zu playlist entries are left out\n",
+                     leftOut.songs, leftOut.playlists, leftOut.entries);
+}
+
+// icdba.ant written without a name, which it gets only once the library it
+// holds has passed the check; one that never gets it leaves nothing. Not
+// synced, as the classic copies are not: it is made again on every attach.
+class CompressedCopy {
+public:
+    explicit CompressedCopy(const dbwriter::Library &library)
+        : target_(CachePath + std::string(platform::kCompressedCopyName)),
+          file_(target_, platform::AtomicFile::Existing::Replace, platform::AtomicFile::Temporary::Unnamed)
+    {
+        written_ = file_.isOpen();
+        if (written_)
+            dbwriter::writeCompressedDatabase(library, kCompressionLevel, [&](std::span<const std::uint8_t> piece) {
+                written_ = written_ && !endRequested() &&
+                           file_.write(std::string_view(reinterpret_cast<const char *>(piece.data()), piece.size()));
+            });
+    }
+
+    // Gives it its name; the reason when it could not be written or named,
+    // else empty.
+    std::string commit()
+    {
+        if (written_ && file_.commit(platform::AtomicFile::Durability::Cached))
+            return {};
+        return target_ + ": " + std::strerror(file_.error() != 0 ? file_.error() : EIO);
+    }
+
+private:
+    std::string target_;
+    platform::AtomicFile file_;
+    bool written_ = false;
+};
+
+// A library read from a copy that passed the check, cut to the loader's
+// limits, with its icdba.ant when that was written while the check ran.
+struct CheckedLibrary {
+    dbwriter::Library library;
+    dbwriter::LeftOut leftOut;
+    std::unique_ptr<CompressedCopy> written;
+};
+
 // The library of the copy in file; nothing, with reason set, when it does not
-// open, fails the check or cannot be read. The check runs on a thread of its
-// own beside the read, each with its own connection: it takes about half as
-// long as the read, and a read of a damaged copy only fails or is thrown
-// away. Both end before it returns, also when it throws.
-std::optional<dbwriter::Library> readCopy(const std::filesystem::path &file, std::string &reason)
+// open, fails the check or cannot be read. The check runs beside the read,
+// on connections of its own, and beside the writing of icdba.ant when
+// writeWhileChecking: a read of a damaged copy only fails or is thrown away,
+// and what was written with it too. All of it ends before it returns, also
+// when it throws.
+std::optional<CheckedLibrary> readCopy(const std::filesystem::path &file, bool writeWhileChecking,
+                                       std::string &reason)
 {
     MediaLibraryDatabase database;
     const bool opened = database.open(file, kReadingBudget) == SQLITE_OK;
@@ -65,12 +114,18 @@ std::optional<dbwriter::Library> readCopy(const std::filesystem::path &file, std
     // connection starting at the same moment would build again on its own.
     if (opened)
         database.tableNames();
-    std::future<CheckOutcome> check = std::async(std::launch::async, checkCopy, file);
+    MediaLibraryCheck check(file, kReadingBudget, kCheckConnections);
     bool songsLeftOut = false;
-    std::optional<dbwriter::Library> library;
+    std::optional<CheckedLibrary> read;
     if (opened)
-        library = readMediaLibrary(database, ::library::kMaxSongs, &songsLeftOut);
-    const CheckOutcome checked = check.get();
+        if (std::optional<dbwriter::Library> library =
+                readMediaLibrary(database, ::library::kMaxSongs, &songsLeftOut)) {
+            read.emplace(std::move(*library));
+            read->leftOut = fitToLoaderLimits(read->library);
+            if (writeWhileChecking)
+                read->written = std::make_unique<CompressedCopy>(read->library);
+        }
+    const MediaLibraryCheck::Outcome checked = check.outcome();
     trace("m3" + std::to_string(checked.result));
     if (checked.result != SQLITE_OK) {
         reason = "the library does not open or is damaged: " + checked.message;
@@ -79,49 +134,17 @@ std::optional<dbwriter::Library> readCopy(const std::filesystem::path &file, std
     if (songsLeftOut)
         std::fprintf(stderr, "corvisklink: the iPad's library has more than %d songs; the rest are left out\n",
                      ::library::kMaxSongs);
-    trace(library ? "m4" + std::to_string(library->songs.size()) + " " + std::to_string(library->playlists.size())
-                  : std::string("m4-1"));
-    if (!library)
+    trace(read ? "m4" + std::to_string(read->library.songs.size()) + " " +
+                     std::to_string(read->library.playlists.size())
+               : std::string("m4-1"));
+    if (!read)
         reason = "its songs cannot be read: " + database.errorMessage();
-    return library;
-}
-
-// Cuts library to what the window's loader reads whole, saying on stderr
-// what was left out: a library past a limit would otherwise be refused
-// whole, or cut at its memory bound, its normal songs with it.
-void fitToLoaderLimits(dbwriter::Library &library)
-{
-    static_assert(kCompressionLevel == 0, "the bound of a stored copy");
-    const dbwriter::LeftOut leftOut =
-        dbwriter::fitToLimits(library, {static_cast<std::size_t>(library::kMaxSongs),
-                                        static_cast<std::size_t>(library::kMaxPlaylists),
-                                        library::kMaxStoredImageBytes});
-    if (leftOut.any())
-        std::fprintf(stderr,
-                     "corvisklink: the iPad's library is larger than the window shows: %zu songs, %zu playlists "
-                     "and %zu playlist entries are left out\n",
-                     leftOut.songs, leftOut.playlists, leftOut.entries);
-}
-
-// Writes icdba.ant; the reason when it cannot be written, else empty. Not
-// synced, as the classic copies are not: it is made again on every attach.
-std::string writeCompressedCopy(const dbwriter::Library &library)
-{
-    const std::string target = CachePath + std::string(platform::kCompressedCopyName);
-    platform::AtomicFile file(target, platform::AtomicFile::Existing::Replace, platform::AtomicFile::Temporary::Unnamed);
-    bool written = file.isOpen();
-    if (written)
-        dbwriter::writeCompressedDatabase(library, kCompressionLevel, [&](std::span<const std::uint8_t> piece) {
-            written = written && !endRequested() &&
-                      file.write(std::string_view(reinterpret_cast<const char *>(piece.data()), piece.size()));
-        });
-    if (written && file.commit(platform::AtomicFile::Durability::Cached))
-        return {};
-    return target + ": " + std::strerror(file.error() != 0 ? file.error() : EIO);
+    return read;
 }
 
 // Reads capture rounds until one is stable; keeps the last copy that reads.
-ModernLibraryFetch readLibrary(const std::filesystem::path &folder, std::optional<dbwriter::Library> &library)
+// The last round writes icdba.ant while its copy is checked.
+ModernLibraryFetch readLibrary(const std::filesystem::path &folder, std::optional<CheckedLibrary> &library)
 {
     ModernLibraryFetch fetch;
     fetch.database = readDeviceFileState(GhAFC, kMediaLibraryPath);
@@ -138,15 +161,16 @@ ModernLibraryFetch readLibrary(const std::filesystem::path &folder, std::optiona
             fetch.reason = library ? std::string() : reason;
             return fetch;
         }
+        const bool lastRound = captured != CaptureRound::Changed || round + 1 == kCaptureRounds;
         std::error_code error;
         if (captured != CaptureRound::CopyFailed && std::filesystem::exists(copy, error)) {
-            std::optional<dbwriter::Library> read = readCopy(copy, reason);
+            std::optional<CheckedLibrary> read = readCopy(copy, lastRound, reason);
             if (read)
                 library = std::move(read);
         }
         if (!reason.empty())
             fetch.reason = reason;
-        if (captured != CaptureRound::Changed)
+        if (lastRound)
             break;
     }
     fetch.outcome = library ? Outcome::Written : Outcome::Unreadable;
@@ -164,14 +188,17 @@ ModernLibraryFetch fetchModernLibrary()
     if (!folder.created())
         return {Outcome::CannotSave, "no temporary folder can be made: " + std::string(std::strerror(errno)), {}};
     try {
-        std::optional<dbwriter::Library> library;
+        std::optional<CheckedLibrary> library;
         ModernLibraryFetch fetch = readLibrary(folder.path(), library);
         if (endRequested())
             fetch.outcome = Outcome::Stopped;
         if (fetch.outcome != Outcome::Written)
             return fetch;
-        fitToLoaderLimits(*library);
-        fetch.reason = writeCompressedCopy(*library);
+        sayLeftOut(library->leftOut);
+        // A library of an earlier round, when the last one did not read.
+        if (!library->written)
+            library->written = std::make_unique<CompressedCopy>(library->library);
+        fetch.reason = library->written->commit();
         trace(fetch.reason.empty() ? "m50" : "m5-1");
         if (endRequested())
             fetch.outcome = Outcome::Stopped;

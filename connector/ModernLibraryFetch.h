@@ -7,10 +7,9 @@
 // The road of an iPad that keeps its own library (iOS 5 and later): copies
 // MediaLibrary.sqlitedb with its -wal into a private temporary folder (see
 // MediaLibraryCapture.h), opens the copy read-only, checks the tables it
-// reads while it reads its songs and playlists from them (kTablesRead), and
-// writes them as a compressed classic database
-// (stored blocks) CachePath + "icdba.ant", under a temporary name renamed
-// into place. What it takes and writes is bounded (LibraryBounds.h): files
+// reads (kTablesRead) while it reads its songs and playlists from them and
+// writes them as a compressed classic database (stored blocks), which takes
+// the name CachePath + "icdba.ant" only once the check has passed. What it takes and writes is bounded (LibraryBounds.h): files
 // past the cap are refused unread, texts are cut, and the library written
 // keeps to the window loader's limits, what is left out said on stderr.
 //

@@ -43,6 +43,14 @@ public:
     bool empty() const noexcept { return text_ == nullptr; }
     std::size_t size() const noexcept { return view().size(); }
 
+    // Asks the cache for the text and its count of users, which a copy
+    // made soon after changes.
+    void prefetch() const noexcept
+    {
+        if (text_ != nullptr)
+            __builtin_prefetch(text_, 1);
+    }
+
     // Against texts, literals and other shared texts alike.
     friend bool operator==(const SharedText &text, std::u16string_view other) noexcept
     {

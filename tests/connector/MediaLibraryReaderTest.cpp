@@ -481,43 +481,6 @@ TEST_F(MediaLibrarySchema, DamagedDatabasesFailTheCheckOrTheRead)
     }
 }
 
-// The rowid of the second row in the leaf page of a one-page table, moved
-// past every other: the page stays sound, so only a check sees it, and a
-// read of the table in rowid order meets the rows out of order.
-void moveRowOutOfOrder(const fs::path &file, const std::string &table)
-{
-    std::int64_t root = 0;
-    std::int64_t pageSize = 0;
-    {
-        sqlite3 *db = nullptr;
-        ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-        sqlite3_stmt *statement = nullptr;
-        const std::string query = "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master "
-                                  "WHERE name = '" + table + "'";
-        sqlite3_prepare_v2(db, query.c_str(), -1, &statement, nullptr);
-        if (sqlite3_step(statement) == SQLITE_ROW) {
-            root = sqlite3_column_int64(statement, 0);
-            pageSize = sqlite3_column_int64(statement, 1);
-        }
-        sqlite3_finalize(statement);
-        sqlite3_close(db);
-    }
-    ASSERT_GT(root, 1) << table;
-    std::string bytes = fileBytes(file);
-    const auto page = static_cast<std::size_t>((root - 1) * pageSize);
-    ASSERT_LE(page + static_cast<std::size_t>(pageSize), bytes.size());
-    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(bytes[page + at]); };
-    ASSERT_EQ(byte(0), 0x0D) << table << " is no single leaf page";
-    ASSERT_GE(byte(3) << 8 | byte(4), 3) << table;
-    std::size_t cell = static_cast<std::size_t>(byte(10) << 8 | byte(11));
-    while (byte(cell) & 0x80) // the payload length
-        ++cell;
-    const std::size_t rowid = cell + 1;
-    ASSERT_LT(byte(rowid), 0x7F) << table << ": a rowid of one byte";
-    bytes[page + rowid] = '\x7F';
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-}
-
 // Only the tables the reader reads are checked, and each of them is: a row
 // out of order in one of them refuses the library, though a read alone
 // would go on without the rows after it; in a table of the device's that is
@@ -545,7 +508,7 @@ TEST_F(MediaLibrarySchema, TheCheckCoversTheTablesThatAreRead)
             library.add(playlist);
             library.checkpoint();
         }
-        moveRowOutOfOrder(file, table);
+        testsupport::moveRowOutOfOrder(file, table);
         {
             MediaLibraryDatabase unchecked;
             ASSERT_EQ(unchecked.open(file, std::chrono::seconds(30)), SQLITE_OK);

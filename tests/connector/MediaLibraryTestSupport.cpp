@@ -2,17 +2,20 @@
 
 #include <chrono>
 
+#include "MediaLibraryCheck.h"
 #include "MediaLibraryDatabase.h"
 #include "MediaLibraryReader.h"
 #include "platform/LocalText.h"
 
 MediaLibraryRead readMediaLibraryFile(const std::filesystem::path &file)
 {
-    MediaLibraryDatabase database;
     MediaLibraryRead read;
-    read.checkResult = database.open(file, std::chrono::seconds(30));
+    // Two connections, as the connector checks: each table is checked by
+    // whichever takes it first.
+    read.checkResult = MediaLibraryCheck(file, std::chrono::seconds(30), 2).outcome().result;
+    MediaLibraryDatabase database;
     if (read.checkResult == 0)
-        read.checkResult = database.quickCheck(kTablesRead);
+        read.checkResult = database.open(file, std::chrono::seconds(30));
     if (read.checkResult == 0)
         read.library = readMediaLibrary(database);
     return read;

@@ -166,6 +166,30 @@ TEST_F(ModernLibrary, DamagedLibraryFallsBackOnlyToANewerClassicDatabase)
     }
 }
 
+// A copy that reads but fails the check: its songs are written while the
+// check runs, and that file never takes the name of the copy. Nothing is
+// left of it.
+TEST_F(ModernLibrary, LibraryThatOnlyTheCheckRefusesLeavesNoCopy)
+{
+    const fs::path library = deviceFile("ipad", kLibrary);
+    fs::create_directories(library.parent_path());
+    {
+        MediaLibraryBuilder written(library, MemberForm::Rows);
+        for (const auto &item : {song(-40, "One"), song(12, "Two"), song(30, "Three"), song(31, "Four")})
+            written.add(item);
+        written.checkpoint();
+    }
+    testsupport::moveRowOutOfOrder(library, "item");
+    const std::vector<std::string> files = testsupport::fileNamesIn(programFolder);
+    ASSERT_TRUE(writer.plugIn("ipad", iPad()));
+
+    ASSERT_TRUE(mainWindow->waitForCount(2));
+    EXPECT_EQ(mainWindow->texts(), (Lines{"6", "8"}));
+    EXPECT_EQ(modernTrace().back(), "m311");
+    EXPECT_EQ(testsupport::fileNamesIn(programFolder), files);
+    EXPECT_TRUE(temporaryFolderEmpty());
+}
+
 // A collation the device registers itself must not make its library unreadable.
 TEST_F(ModernLibrary, IndexInACollationOfTheDevicesOwnIsRead)
 {

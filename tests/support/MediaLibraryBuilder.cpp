@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <utility>
 
@@ -262,6 +264,47 @@ ModernItem storedSong(std::int64_t pid, std::string title, std::string fileName,
     item.fileName = std::move(fileName);
     item.folder = std::move(folder);
     return item;
+}
+
+void moveRowOutOfOrder(const std::filesystem::path &file, const std::string &table)
+{
+    std::int64_t root = 0;
+    std::int64_t pageSize = 0;
+    {
+        sqlite3 *db = nullptr;
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+            sqlite3_prepare_v2(db,
+                               "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master "
+                               "WHERE name = ?",
+                               -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_bind_text(statement, 1, table.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW) {
+            root = sqlite3_column_int64(statement, 0);
+            pageSize = sqlite3_column_int64(statement, 1);
+        }
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+    }
+    std::string bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const auto page = static_cast<std::size_t>((root - 1) * pageSize);
+    if (root < 2 || page + static_cast<std::size_t>(pageSize) > bytes.size())
+        throw std::runtime_error(table + ": no page of its own in " + file.string());
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(bytes[page + at]); };
+    if (byte(0) != 0x0D || (byte(3) << 8 | byte(4)) < 3)
+        throw std::runtime_error(table + ": no single leaf page of three rows or more");
+    std::size_t cell = static_cast<std::size_t>(byte(10) << 8 | byte(11));
+    while (byte(cell) & 0x80) // the payload length
+        ++cell;
+    const std::size_t rowid = cell + 1;
+    if (byte(rowid) >= 0x7F)
+        throw std::runtime_error(table + ": no rowid of one byte");
+    bytes[page + rowid] = '\x7F';
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 } // namespace testsupport

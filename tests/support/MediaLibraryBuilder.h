@@ -91,4 +91,11 @@ private:
     std::uint64_t idState_ = 0x9E3779B97F4A7C15u;
 };
 
+// Damage that only a check sees, in a table whose rows all lie checkpointed
+// in one leaf page of file (a closed database): the rowid of its second row
+// is moved past every other. The page stays sound, and a read of the table
+// in rowid order meets the rows out of order. Throws std::runtime_error when
+// the table is no such page.
+void moveRowOutOfOrder(const std::filesystem::path &file, const std::string &table);
+
 } // namespace testsupport
