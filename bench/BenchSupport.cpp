@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdio>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -110,6 +111,19 @@ void RunProgram(const std::vector<std::string> &arguments, int outputFd)
     ::waitpid(StartProgram(arguments, outputFd), &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error(arguments[0] + " failed");
+}
+
+double PeakMebibytes(pid_t process)
+{
+    double kibibytes = 0;
+    if (FILE *file = std::fopen(("/proc/" + std::to_string(process) + "/status").c_str(), "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, file))
+            if (std::sscanf(line, "VmHWM: %lf", &kibibytes) == 1)
+                break;
+        std::fclose(file);
+    }
+    return kibibytes / 1024;
 }
 
 } // namespace benchsupport

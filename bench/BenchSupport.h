@@ -29,4 +29,7 @@ pid_t StartProgram(const std::vector<std::string> &arguments, int outputFd = -1)
 // exits with 0.
 void RunProgram(const std::vector<std::string> &arguments, int outputFd = -1);
 
+// The peak resident memory of a running process so far, in MiB.
+double PeakMebibytes(pid_t process);
+
 } // namespace benchsupport

@@ -67,19 +67,6 @@ testsupport::Bytes classicLibraryWithLongTitles()
     return testsupport::compressedDatabase(library);
 }
 
-double peakMebibytes(pid_t process)
-{
-    double kibibytes = 0;
-    if (FILE *file = std::fopen(("/proc/" + std::to_string(process) + "/status").c_str(), "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, file))
-            if (std::sscanf(line, "VmHWM: %lf", &kibibytes) == 1)
-                break;
-        std::fclose(file);
-    }
-    return kibibytes / 1024;
-}
-
 // corvisk-dump --compressed file as a whole process: its wall time in
 // milliseconds and its peak memory in MiB. GNU time measures the memory: a
 // child's own count would start from this process's, which it shared until
@@ -119,7 +106,7 @@ void offer(const Input &input)
     const auto &answer = connector.notices()[1];
     const double wall = std::chrono::duration<double, std::milli>(answer.at - start).count();
     std::printf("%-52s \"%s\" after %7.1f ms, connector %4.0f MiB\n", input.name.c_str(), answer.code.c_str(), wall,
-                peakMebibytes(connector.pid()));
+                benchsupport::PeakMebibytes(connector.pid()));
     if (input.copyToLoad != nullptr) {
         const auto [loadWall, loadPeak] = loadInAProcessOfItsOwn(connector.programFolder() / input.copyToLoad);
         std::printf("%-52s loaded in %7.1f ms, %4.0f MiB\n", "  then the window's loader (corvisk-dump)", loadWall,

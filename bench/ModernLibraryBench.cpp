@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "BenchConnector.h"
+#include "BenchSupport.h"
 #include "support/DatabaseBuilder.h"
 #include "support/MediaLibraryBuilder.h"
 
@@ -168,20 +169,6 @@ void makeLargeLibrary(const fs::path &file, int count)
     library.add(master);
     library.setMasterContainer(1);
     library.checkpoint();
-}
-
-// The connector's peak resident memory so far, in MiB.
-double peakMebibytes(pid_t process)
-{
-    double kibibytes = 0;
-    if (FILE *file = std::fopen(("/proc/" + std::to_string(process) + "/status").c_str(), "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, file))
-            if (std::sscanf(line, "VmHWM: %lf", &kibibytes) == 1)
-                break;
-        std::fclose(file);
-    }
-    return kibibytes / 1024;
 }
 
 std::vector<testsupport::ModernContainer> makePlaylists(const std::vector<testsupport::ModernItem> &items)
@@ -337,7 +324,8 @@ void runOnLibrary(const fs::path &file)
     printSteps(best);
     std::printf("  attach to \"7\"         %7.1f  (goal <= 2000 ms)\n", best.toSeven);
     std::printf("  first attach to \"7\"   %7.1f  (a connector that read nothing before)\n", best.firstToSeven);
-    std::printf("  connector's peak resident memory %.0f MiB (goal <= 1 GB)\n", peakMebibytes(connector.pid()));
+    std::printf("  connector's peak resident memory %.0f MiB (goal <= 1 GB)\n",
+                benchsupport::PeakMebibytes(connector.pid()));
 }
 
 void runOnSongs(int songCount)
@@ -374,7 +362,7 @@ void runOnSongs(int songCount)
     std::printf("  first attach to \"7\"   %7.1f  (a connector that read nothing before)\n", best.firstToSeven);
     std::printf("  classic road, the same library as iTunesCDB: attach to \"7\" %.1f ms; ratio %.1f\n", classic,
                 best.toSeven / classic);
-    std::printf("  connector's peak resident memory %.0f MiB\n", peakMebibytes(connector.pid()));
+    std::printf("  connector's peak resident memory %.0f MiB\n", benchsupport::PeakMebibytes(connector.pid()));
 }
 
 } // namespace
