@@ -1,10 +1,9 @@
 #include "CopyNaming.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 #include "platform/LocalText.h"
+#include "platform/PathState.h"
 
 namespace core {
 
@@ -61,15 +60,6 @@ std::string TargetPath(std::string_view folder, std::string_view title, std::str
     return PathInFolder(folder, FitFileName(CleanFileName(title), extension));
 }
 
-bool FileExists(const std::string &path)
-{
-    std::error_code error;
-    // A link is an entry of its own: writing through a dangling one would
-    // land somewhere else.
-    const auto status = std::filesystem::symlink_status(path, error);
-    return !error && status.type() != std::filesystem::file_type::not_found;
-}
-
 std::string NumberedFileName(std::string_view path, unsigned long n)
 {
     const std::size_t nameStart = path.rfind('/') + 1; // npos + 1 == 0
@@ -85,7 +75,7 @@ std::string UniqueFileName(std::string_view path)
 {
     for (unsigned long n = 1;; ++n) {
         std::string candidate = NumberedFileName(path, n);
-        if (!FileExists(candidate))
+        if (!platform::pathExists(candidate))
             return candidate;
     }
 }

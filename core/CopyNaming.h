@@ -2,8 +2,8 @@
 
 // How a copy run names things: the device path of a song, its extension, and
 // the local file it is written to. Texts are 8-bit (the locale's UTF-8), as
-// the channel carries them. Pure functions apart from UniqueFileName and
-// FileExists, which look at the file system; any thread.
+// the channel carries them. Pure functions apart from UniqueFileName, which
+// looks at the file system; any thread.
 
 #include <cstddef>
 #include <string>
@@ -41,8 +41,6 @@ std::string PathInFolder(std::string_view folder, std::string_view name);
 // to fit, in folder.
 std::string TargetPath(std::string_view folder, std::string_view title, std::string_view extension);
 
-// Whether anything, even a dangling link, stands at path.
-bool FileExists(const std::string &path);
 
 // path with number n: "base(n)ext" in the folder of path, the extension
 // being the file name's from its last "." on. The base is cut (whole

@@ -75,7 +75,7 @@ void TCopyRun::QueueSong(const TSong &song, std::string_view title, std::string_
 
 void TCopyRun::QueueSong(const TSong &song, std::string_view title, std::string target, bool skipExisting)
 {
-    const TPathState atTarget = LookUpPath(target);
+    const platform::PathState atTarget = platform::lookUpPath(target);
     QueueEntry(NewEntry(song, title, std::move(target)), skipExisting, atTarget);
 }
 
@@ -86,12 +86,12 @@ void TCopyRun::QueueSongs(std::span<const TSongToQueue> songs, std::string_view 
     // Every target is looked up, skipping or not, for whether its name is
     // free; the entries are made beside the look-ups.
     std::vector<TCopyEntry> entries(songs.size());
-    std::vector<TPathState> states(songs.size());
+    std::vector<platform::PathState> states(songs.size());
     ParallelFor(songs.size(), kSongsPerLookUpThread, [&](std::size_t i) {
         const TSongToQueue &song = songs[i];
         entries[i] = NewEntry(*song.Song, song.Title,
                               PathInFolder(folder, SongRelativePath(*song.Song, song.Title, settings.Layout)));
-        states[i] = LookUpPath(entries[i].Target);
+        states[i] = platform::lookUpPath(entries[i].Target);
     });
     Entries_.reserve(Entries_.size() + songs.size());
     for (std::size_t i = 0; i < songs.size(); ++i)
@@ -109,7 +109,7 @@ TCopyEntry TCopyRun::NewEntry(const TSong &song, std::string_view title, std::st
     return entry;
 }
 
-void TCopyRun::QueueEntry(TCopyEntry entry, bool skipExisting, const TPathState &atTarget)
+void TCopyRun::QueueEntry(TCopyEntry entry, bool skipExisting, const platform::PathState &atTarget)
 {
     if (RunOpen)
         return;
@@ -118,10 +118,11 @@ void TCopyRun::QueueEntry(TCopyEntry entry, bool skipExisting, const TPathState 
     // is another song's.
     if (skipExisting && entry.FileSize != 0) {
         std::string numbered; // the candidate once it is no longer the target
-        TPathState state = atTarget;
-        for (unsigned long n = 1; state.Exists; state = LookUpPath(numbered = NumberedFileName(entry.Target, n++))) {
+        platform::PathState state = atTarget;
+        for (unsigned long n = 1; state.exists;
+             state = platform::lookUpPath(numbered = NumberedFileName(entry.Target, n++))) {
             const std::string &candidate = n == 1 ? entry.Target : numbered;
-            if (state.RegularFileSize == entry.FileSize && FoundTargets.insert(candidate).second) {
+            if (state.regularFileSize == entry.FileSize && FoundTargets.insert(candidate).second) {
                 if (n > 1)
                     entry.Target = std::move(numbered);
                 entry.Outcome = TCopyOutcome::AlreadyThere;
@@ -131,7 +132,7 @@ void TCopyRun::QueueEntry(TCopyEntry entry, bool skipExisting, const TPathState 
             }
         }
     }
-    if (atTarget.Exists)
+    if (atTarget.exists)
         entry.Target = UniqueFileName(entry.Target);
     Entries_.push_back(std::move(entry));
 }
@@ -185,7 +186,7 @@ std::string TCopyRun::RequestProblem(TCopyEntry &entry)
 {
     // Two songs of one run may have been given the same name, or a file
     // may have appeared since the queue was made.
-    if (FileExists(entry.Target))
+    if (platform::pathExists(entry.Target))
         entry.Target = UniqueFileName(entry.Target);
     // A location from the device that holds the channel's markers would
     // reach the connector as another request: that song is not asked for.
@@ -239,7 +240,7 @@ void TCopyRun::OnCopyServed(bool libraryLoaded, const std::optional<channel::Cop
     const auto index = static_cast<std::size_t>(CopyIndex_ - 1);
     TCopyEntry &entry = Entries_[index];
     const std::string &target = entry.Target;
-    const std::optional<std::uint64_t> written = LookUpPath(target).RegularFileSize;
+    const std::optional<std::uint64_t> written = platform::lookUpPath(target).regularFileSize;
     bool taken;
     // A reply without its outcome: a failed copy leaves no file behind.
     if (written && (!answer || answer->result == channel::CopyResult::Copied)) {

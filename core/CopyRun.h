@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "CopySettings.h"
-#include "PathStates.h"
+#include "platform/PathState.h"
 #include "channel/Channel.h"
 #include "platform/WindowMessages.h"
 
@@ -185,7 +185,7 @@ private:
     static TCopyEntry NewEntry(const TSong &song, std::string_view title, std::string target);
     // Appends entry as QueueSong does, with what stands at its target
     // already looked up.
-    void QueueEntry(TCopyEntry entry, bool skipExisting, const TPathState &atTarget);
+    void QueueEntry(TCopyEntry entry, bool skipExisting, const platform::PathState &atTarget);
     // Why entry cannot be asked for (its target renumbered first if a file
     // stands there now, its folder made); empty when it can.
     static std::string RequestProblem(TCopyEntry &entry);

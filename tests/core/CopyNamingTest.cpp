@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/PathState.h"
 #include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -105,7 +106,7 @@ TEST_F(UniqueFileNameTest, NumbersTheNameUntilNoSuchFileExists)
 TEST_F(UniqueFileNameTest, DanglingLinkCountsAsAFile)
 {
     fs::create_symlink(folder / "nowhere", folder / "Song(1).mp3");
-    EXPECT_TRUE(FileExists(path("Song(1).mp3")));
+    EXPECT_TRUE(platform::pathExists(path("Song(1).mp3")));
     EXPECT_EQ(UniqueFileName(path("Song.mp3")), path("Song(2).mp3"));
 }
 
@@ -117,7 +118,7 @@ TEST_F(UniqueFileNameTest, NulInATitleNeitherShortensTheNameNorMeetsAnotherFile)
     touch("Ti");
     const std::string target = TargetPath(folder.path().string(), std::string("Ti\0tle", 6), ".mp3");
     EXPECT_EQ(target, path("Title.mp3"));
-    EXPECT_FALSE(FileExists(target));
+    EXPECT_FALSE(platform::pathExists(target));
 }
 
 TEST_F(UniqueFileNameTest, NumberedNameStaysWithinTheLimit)

@@ -1,4 +1,4 @@
-#include "core/PathStates.h"
+#include "platform/PathState.h"
 
 #include <filesystem>
 #include <fstream>
@@ -10,14 +10,14 @@
 #include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
-using namespace core;
+using platform::PathState;
 
 namespace {
 
 struct Kind {
     const char *name;
     void (*make)(const fs::path &);
-    TPathState expected;
+    PathState expected;
 };
 
 void writeBytes(const fs::path &file, std::size_t bytes)
@@ -41,20 +41,20 @@ const Kind kKinds[] = {
     {"DanglingLink", [](const fs::path &at) { fs::create_symlink("nowhere", at); }, {true, std::nullopt}},
 };
 
-bool operator==(const TPathState &a, const TPathState &b)
+bool operator==(const PathState &a, const PathState &b)
 {
-    return a.Exists == b.Exists && a.RegularFileSize == b.RegularFileSize;
+    return a.exists == b.exists && a.regularFileSize == b.regularFileSize;
 }
 
-TEST(PathStates, EachKindOfEntryReadsAsWhatStandsThere)
+TEST(PathState, EachKindOfEntryReadsAsWhatStandsThere)
 {
     testsupport::TempFolder folder;
     for (const Kind &kind : kKinds) {
         const fs::path at = folder / kind.name;
         kind.make(at);
-        const TPathState state = LookUpPath(at.string());
-        EXPECT_TRUE(state == kind.expected) << kind.name << ": exists " << state.Exists << ", size "
-                                            << state.RegularFileSize.value_or(99999);
+        const PathState state = platform::lookUpPath(at.string());
+        EXPECT_TRUE(state == kind.expected) << kind.name << ": exists " << state.exists << ", size "
+                                            << state.regularFileSize.value_or(99999);
     }
 }
 

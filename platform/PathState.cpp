@@ -1,17 +1,23 @@
-#include "PathStates.h"
+#include "PathState.h"
 
 #include <sys/stat.h>
 
-namespace core {
+namespace platform {
 
-TPathState LookUpPath(const std::string &path)
+PathState lookUpPath(const std::string &path)
 {
     struct stat status {};
     if (::stat(path.c_str(), &status) == 0)
         return {true, S_ISREG(status.st_mode) ? std::optional<std::uint64_t>(status.st_size) : std::nullopt};
-    // A link that leads nowhere is an entry of its own: writing through it
-    // would land somewhere else.
-    return {::lstat(path.c_str(), &status) == 0, std::nullopt};
+    return {pathExists(path), std::nullopt};
 }
 
-} // namespace core
+bool pathExists(const std::string &path)
+{
+    // A link that leads nowhere is an entry of its own: writing through it
+    // would land somewhere else.
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0;
+}
+
+} // namespace platform
