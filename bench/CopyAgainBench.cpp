@@ -12,8 +12,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -30,7 +28,6 @@
 #include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -49,8 +46,8 @@ std::string SongBytes(std::size_t index, std::size_t size)
 }
 
 // One corvisk-copy run to its end with these options; its report lands in
-// report. Seconds.
-double TimedRun(const fs::path &program, std::vector<std::string> options, const fs::path &report)
+// report.
+void RunCopy(const fs::path &program, std::vector<std::string> options, const fs::path &report)
 {
     const int fd = ::open(report.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
@@ -59,7 +56,6 @@ double TimedRun(const fs::path &program, std::vector<std::string> options, const
     const int savedErrors = ::dup(STDERR_FILENO);
     const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     ::dup2(quiet, STDERR_FILENO);
-    const auto start = Clock::now();
     try {
         options.insert(options.begin(), {(program / "corvisk-copy").string(), "--wait", "120"});
         benchsupport::RunProgram(options, fd);
@@ -67,11 +63,9 @@ double TimedRun(const fs::path &program, std::vector<std::string> options, const
         ::dup2(savedErrors, STDERR_FILENO);
         throw;
     }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     ::dup2(savedErrors, STDERR_FILENO);
     for (const int open : {savedErrors, quiet, fd})
         ::close(open);
-    return seconds;
 }
 
 // How many lines of the report say the song was already there, of all.
@@ -115,31 +109,27 @@ int main(int argc, char **argv)
             !writer.plugIn(kSerial, testsupport::iPadSettings()))
             throw std::runtime_error("cannot make the simulated iPad");
 
-        const std::vector<std::string> layout = {"--layout", "artist-album"};
         const auto copyInto = [&](const fs::path &destination) {
-            std::vector<std::string> options = layout;
-            options.push_back(destination.string());
-            return options;
+            return std::vector<std::string>{"--layout", "artist-album", destination.string()};
         };
-        const auto best = [](int runs, auto run) {
-            double fastest = run();
-            for (int n = 1; n < runs; ++n)
-                fastest = std::min(fastest, run());
-            return fastest;
+        // Each first run copies into a folder of its own, all of it.
+        int firstRuns = 0;
+        const auto firstRun = [&] {
+            ++firstRuns;
+            RunCopy(program, copyInto(root / ("Music" + std::to_string(firstRuns))),
+                    root / ("first" + std::to_string(firstRuns) + ".tsv"));
         };
-        int firstRun = 0;
-        const double first = best(2, [&] {
-            const fs::path report = root / ("first" + std::to_string(++firstRun) + ".tsv");
-            const double seconds = TimedRun(program, copyInto(root / ("Music" + std::to_string(firstRun))), report);
-            const auto [there, lines] = FoundThere(report);
+        const double first = benchsupport::BestOf(2, firstRun) / 1000;
+        for (int run = 1; run <= firstRuns; ++run) {
+            const auto [there, lines] = FoundThere(root / ("first" + std::to_string(run) + ".tsv"));
             if (there != 0 || lines != library.songs.size())
                 throw std::runtime_error("the first run did not copy every song");
-            return seconds;
-        });
-        const double second =
-            best(3, [&] { return TimedRun(program, copyInto(root / "Music1"), root / "second.tsv"); });
+        }
+        const auto secondRun = [&] { RunCopy(program, copyInto(root / "Music1"), root / "second.tsv"); };
+        const double second = benchsupport::BestOf(3, secondRun) / 1000;
         // What any run costs before it copies: the connector, the library.
-        const double list = best(3, [&] { return TimedRun(program, {"--list"}, root / "list.tsv"); });
+        const double list =
+            benchsupport::BestOf(3, [&] { RunCopy(program, {"--list"}, root / "list.tsv"); }) / 1000;
         const auto [there, lines] = FoundThere(root / "second.tsv");
         if (lines != library.songs.size())
             throw std::runtime_error("the second run did not report every song");
