@@ -123,6 +123,12 @@ TEST_F(SimSubscriptionTest, DamagedDeviceIniLeavesTheDeviceOutUntilReplaced)
     std::filesystem::create_directories(folder / "root");
     std::ofstream(folder / "device.ini.new") << "[Device]\nModel=Damaged\n" << std::string(1024 * 1024, ';');
     std::filesystem::rename(folder / "device.ini.new", folder / "device.ini");
+    // A device plugged in after it is the next attach: the damaged one was
+    // looked at (the watcher's scans go by folder name, "damaged" first) and
+    // left out. Replaced only then, it is not replaced under a look already
+    // begun, which would attach it and replug it at once.
+    am_device *later = plugIn("later", withModel("iPhone12,1"));
+    EXPECT_EQ(modelOf(later), "iPhone12,1");
     ASSERT_TRUE(writer.plugIn("damaged", withModel("iPad8,1")));
     am_device *device = recorder.nextAttach();
     ASSERT_NE(device, nullptr);
