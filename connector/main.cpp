@@ -3,6 +3,8 @@
 // folder when an iPad is attached and copies songs when the main window asks,
 // one at a time, answering each request when it is done.
 
+#include <sqlite3.h>
+
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -175,5 +177,8 @@ int main(int argc, char *argv[])
     // Each attach reads the library again: a library of 50,000 songs takes
     // about 30 MB, kept for the next attach rather than faulted in again.
     platform::keepFreedMemory(std::size_t{64} << 20);
+    // SQLite's memory statistics, which nothing here reads, would take a lock
+    // shared by the library's connections on every allocation they make.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     return WinMain();
 }
