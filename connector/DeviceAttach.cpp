@@ -208,13 +208,14 @@ void announceServingIPad()
     removeEarlierCopies();
     // An iPad's own library is the true one: an iTunesCDB beside it is only
     // what a syncing computer left behind.
-    const ModernLibraryFetch modern = fetchModernLibrary();
+    const ModernLibraryFetch modern =
+        fetchModernLibrary([] { sendToMainForm(channel::Code::CompressedDatabaseCopied); });
     switch (modern.outcome) {
     case ModernLibraryFetch::Outcome::Stopped:
         // Nobody waits for a library any more.
         return;
     case ModernLibraryFetch::Outcome::Written:
-        sendToMainForm(channel::Code::CompressedDatabaseCopied);
+        // Announced as soon as it was written.
         return;
     case ModernLibraryFetch::Outcome::CannotSave:
         refuseLibrary(channel::LibraryProblem::CannotSave, modern.reason);

@@ -181,7 +181,7 @@ ModernLibraryFetch readLibrary(const std::filesystem::path &folder, std::optiona
 
 } // namespace
 
-ModernLibraryFetch fetchModernLibrary()
+ModernLibraryFetch fetchModernLibrary(const std::function<void()> &announceWritten)
 {
     trace(std::string("m1") + kMediaLibraryPath);
     const platform::TemporaryFolder folder("corvisklink-");
@@ -204,6 +204,8 @@ ModernLibraryFetch fetchModernLibrary()
             fetch.outcome = Outcome::Stopped;
         else if (!fetch.reason.empty())
             fetch.outcome = Outcome::CannotSave;
+        else
+            announceWritten();
         return fetch;
     } catch (const std::exception &error) {
         // Out of memory, or a library beyond what the classic form can hold.

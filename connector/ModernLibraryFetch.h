@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "DeviceFileState.h"
@@ -38,4 +39,7 @@ struct ModernLibraryFetch {
     // The library database as the device reported it at the start.
     DeviceFileState database;
 };
-ModernLibraryFetch fetchModernLibrary();
+// announceWritten is called as soon as icdba.ant holds the library, before
+// the library read and the temporary folder are let go: freeing what a large
+// library took is nothing the window needs to wait for.
+ModernLibraryFetch fetchModernLibrary(const std::function<void()> &announceWritten);

@@ -94,6 +94,18 @@ protected:
     }
 
     bool temporaryFolderEmpty() const { return fs::is_empty(temporaryFolder()); }
+    // After "7": the connector lets go of its temporary folder only once it
+    // has answered.
+    bool temporaryFolderEmptiedSoon() const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!temporaryFolderEmpty()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
 };
 
 TEST_F(ModernLibrary, IPadWithItsOwnLibraryGivesSixSevenAndTheLibraryAsCompressedCopy)
@@ -111,7 +123,7 @@ TEST_F(ModernLibrary, IPadWithItsOwnLibraryGivesSixSevenAndTheLibraryAsCompresse
                      "3\tThree\t:iTunes_Control:Music:F07:Three.mp3\t\tÄrtist\t\tMPEG audio file\t\t\t\t",
                      "PL\tMix\t3,1"}));
     EXPECT_EQ(modernTrace(), (Lines{"m1" + kLibrary, "m20", "m30", "m43 1", "m50"}));
-    EXPECT_TRUE(temporaryFolderEmpty());
+    EXPECT_TRUE(temporaryFolderEmptiedSoon());
     for (const std::string &line : traceLines())
         EXPECT_NE(line, "a1" + kCompressedDatabase);
 }
@@ -234,7 +246,7 @@ TEST_F(ModernLibrary, LibraryThatChangesDuringEveryCaptureIsReadFromTheLastSound
     const Lines trace = modernTrace();
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "m21"), kCaptureRoundsSeen);
     EXPECT_EQ(trace.back(), "m50");
-    EXPECT_TRUE(temporaryFolderEmpty());
+    EXPECT_TRUE(temporaryFolderEmptiedSoon());
 }
 
 TEST_F(ModernLibrary, LibraryCheckpointedDuringTheCaptureIsCapturedAgain)
