@@ -61,8 +61,9 @@ platform::ChildStreams ConnectorLink::WindowConnectorStreams()
 
 bool ConnectorLink::startConnector(const std::string &programDir, const std::string &workingFolder)
 {
-    platform::StartedProcess connector =
-        platform::startProcess(programDir + "corvisklink", workingFolder, ConnectorStreams);
+    // Each attach fills the connector's heap with a whole library at once.
+    platform::StartedProcess connector = platform::startProcess(programDir + "corvisklink", workingFolder,
+                                                                ConnectorStreams, platform::ChildHeap::HugePages);
     if (!connector)
         return false;
     started_.push_back(std::move(connector));

@@ -4,14 +4,40 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "HugePages.h"
 
 extern char **environ;
 
 namespace platform {
 
-StartedProcess startProcess(const std::string &program, const std::string &workingFolder, ChildStreams streams)
+namespace {
+
+// Ours, with the allocator's tunables set for huge heap pages.
+std::vector<std::string> environmentWithHugeHeapPages()
+{
+    const std::string prefix = std::string(kAllocatorTunables) + "=";
+    std::vector<std::string> environment;
+    const char *tunables = nullptr;
+    for (char **entry = environ; *entry != nullptr; ++entry) {
+        if (std::string_view(*entry).starts_with(prefix))
+            tunables = *entry + prefix.size();
+        else
+            environment.emplace_back(*entry);
+    }
+    environment.push_back(prefix + tunablesWithHugeHeapPages(tunables));
+    return environment;
+}
+
+} // namespace
+
+StartedProcess startProcess(const std::string &program, const std::string &workingFolder, ChildStreams streams,
+                            ChildHeap heap)
 {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
@@ -40,9 +66,18 @@ StartedProcess startProcess(const std::string &program, const std::string &worki
          ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK |
                                                      POSIX_SPAWN_SETSIGDEF) == 0;
 
+    std::vector<std::string> environment;
+    std::vector<char *> envp;
+    if (heap == ChildHeap::HugePages) {
+        environment = environmentWithHugeHeapPages();
+        for (std::string &entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+    }
     pid_t child = -1;
     char *argv[] = {const_cast<char *>(program.c_str()), nullptr};
-    ok = ok && ::posix_spawn(&child, program.c_str(), &actions, &attributes, argv, environ) == 0;
+    ok = ok && ::posix_spawn(&child, program.c_str(), &actions, &attributes, argv,
+                             envp.empty() ? environ : envp.data()) == 0;
 
     ::posix_spawnattr_destroy(&attributes);
     ::posix_spawn_file_actions_destroy(&actions);

@@ -9,6 +9,9 @@ namespace platform {
 // What a started program's standard streams are: ours; all /dev/null; or
 // input and output /dev/null and its errors ours.
 enum class ChildStreams { Inherit, Discard, ErrorsOnly };
+// How a started program's heap is paged: as it chooses; or in huge pages,
+// for a program that fills much memory at once (HugePages.h).
+enum class ChildHeap { AsItChooses, HugePages };
 
 // A program started by startProcess: whether it was started, and whether it
 // still runs. Copies share one state; thread-safe.
@@ -23,7 +26,7 @@ public:
     int pid() const { return running() ? pid_ : -1; }
 
 private:
-    friend StartedProcess startProcess(const std::string &, const std::string &, ChildStreams);
+    friend StartedProcess startProcess(const std::string &, const std::string &, ChildStreams, ChildHeap);
     std::shared_ptr<std::atomic<bool>> running_;
     int pid_ = -1;
 };
@@ -36,8 +39,9 @@ private:
 // lingers as a zombie. Returns a false StartedProcess when it could not be
 // started. Thread-safe. With Discard its standard streams are /dev/null
 // instead, so it neither writes into our output nor keeps our pipes open;
-// with ErrorsOnly only its standard error is ours.
+// with ErrorsOnly only its standard error is ours. With HugePages its
+// environment says so to its allocator.
 StartedProcess startProcess(const std::string &program, const std::string &workingFolder,
-                            ChildStreams streams = ChildStreams::Inherit);
+                            ChildStreams streams = ChildStreams::Inherit, ChildHeap heap = ChildHeap::AsItChooses);
 
 } // namespace platform

@@ -7,9 +7,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -110,6 +112,41 @@ TEST(ProcessStarter, StreamsReachOursAsChosen)
         EXPECT_EQ(readText(out), c.out) << c.name;
         EXPECT_EQ(readText(err), c.err) << c.name;
     }
+}
+
+// A program started for huge heap pages gets our environment with the
+// allocator's tunables saying so, ours among them; one started as it
+// chooses gets ours unchanged.
+TEST(ProcessStarter, HugeHeapPagesReachOnlyTheProgramStartedForThem)
+{
+    testsupport::TempFolder folder;
+    const auto script = folder / "program";
+    std::ofstream(script) << "#!/bin/sh\necho \"$CORVISK_TEST_MARK|$GLIBC_TUNABLES\" > note\n";
+    ::chmod(script.c_str(), 0755);
+    const char *saved = std::getenv("GLIBC_TUNABLES");
+    const std::optional<std::string> ours = saved ? std::optional<std::string>(saved) : std::nullopt;
+    ::setenv("CORVISK_TEST_MARK", "kept", 1);
+    ::setenv("GLIBC_TUNABLES", "glibc.malloc.arena_max=2", 1);
+    struct Case {
+        ChildHeap heap;
+        const char *note;
+    } cases[] = {{ChildHeap::HugePages, "kept|glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1\n"},
+                 {ChildHeap::AsItChooses, "kept|glibc.malloc.arena_max=2\n"}};
+    for (const Case &c : cases) {
+        const auto work = folder / (c.heap == ChildHeap::HugePages ? "huge" : "chosen");
+        std::filesystem::create_directory(work);
+        const auto started = startProcess(script, work, ChildStreams::Discard, c.heap);
+        ASSERT_TRUE(started);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (started.running() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(readText(work / "note"), c.note);
+    }
+    ::unsetenv("CORVISK_TEST_MARK");
+    if (ours)
+        ::setenv("GLIBC_TUNABLES", ours->c_str(), 1);
+    else
+        ::unsetenv("GLIBC_TUNABLES");
 }
 
 class Registry : public testing::Test {
