@@ -15,7 +15,8 @@ TEST(HugeHeapPages, AreAddedToTheTunablesUnlessTheySayOtherwise)
                           Case{"", "glibc.malloc.hugetlb=1"},
                           Case{"glibc.malloc.arena_max=2", "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1"},
                           Case{"glibc.malloc.hugetlb=0", "glibc.malloc.hugetlb=0"},
-                          Case{"glibc.malloc.arena_max=2:glibc.malloc.hugetlb=2", "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=2"},
+                          Case{"glibc.malloc.arena_max=2:glibc.malloc.hugetlb=2",
+                               "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=2"},
                           // Another setting whose name only begins alike.
                           Case{"glibc.malloc.hugetlbx=1", "glibc.malloc.hugetlbx=1:glibc.malloc.hugetlb=1"}}) {
         SCOPED_TRACE(c.current ? c.current : "(unset)");
