@@ -23,44 +23,35 @@ constexpr int kLongestDelayMs = 60000; // a typo must not stall a test run for h
 // Far more than any settings file; a larger one is damaged, not taken in.
 constexpr std::size_t kLargestIniBytes = 64 * 1024;
 
-enum class ReadOutcome { Read, Missing, Damaged };
-
-// The text of iniFile, read so that no file can stall or swamp the watcher
-// that reads it: opened without blocking (a FIFO) and without following a
-// link, then checked to be a regular file, and read up to the cap only.
-ReadOutcome readIniText(const std::filesystem::path &iniFile, std::string &text, std::string &damage)
+// The text of an opened device.ini, read so that no file can stall or swamp
+// the watcher that reads it: checked to be a regular file, and read up to the
+// cap only.
+bool readOpenedIniText(const platform::FileDescriptor &fd, std::string &text, std::string &damage)
 {
-    platform::FileDescriptor fd(::open(iniFile.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd.valid()) {
-        if (errno == ENOENT)
-            return ReadOutcome::Missing;
-        damage = errno == ELOOP ? "a link" : std::strerror(errno);
-        return ReadOutcome::Damaged;
-    }
     struct stat status {};
     if (::fstat(fd.get(), &status) != 0) {
         damage = std::strerror(errno);
-        return ReadOutcome::Damaged;
+        return false;
     }
     if (!S_ISREG(status.st_mode)) {
         damage = "not a regular file";
-        return ReadOutcome::Damaged;
+        return false;
     }
     const std::string tooLarge = "larger than " + std::to_string(kLargestIniBytes / 1024) + " KiB";
     if (static_cast<std::uintmax_t>(status.st_size) > kLargestIniBytes) {
         damage = tooLarge;
-        return ReadOutcome::Damaged;
+        return false;
     }
     // One byte more than the cap tells a file that grew since fstat.
     text.resize(kLargestIniBytes + 1);
     std::size_t filled = 0;
     while (filled < text.size()) {
-        const ssize_t got = ::read(fd.get(), text.data() + filled, text.size() - filled);
+        const ssize_t got = ::pread(fd.get(), text.data() + filled, text.size() - filled, static_cast<off_t>(filled));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
             damage = std::strerror(errno);
-            return ReadOutcome::Damaged;
+            return false;
         }
         if (got == 0)
             break;
@@ -68,10 +59,10 @@ ReadOutcome readIniText(const std::filesystem::path &iniFile, std::string &text,
     }
     if (filled > kLargestIniBytes) {
         damage = tooLarge;
-        return ReadOutcome::Damaged;
+        return false;
     }
     text.resize(filled);
-    return ReadOutcome::Read;
+    return true;
 }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b)
@@ -124,17 +115,38 @@ const char *nameOf(SimDeviceSettings::Mode mode)
 
 } // namespace
 
+platform::FileDescriptor SimDeviceSettings::openIni(const std::filesystem::path &iniFile)
+{
+    return platform::FileDescriptor(::open(iniFile.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+}
+
 std::optional<SimDeviceSettings> SimDeviceSettings::read(const std::filesystem::path &iniFile, std::string *damage)
+{
+    const platform::FileDescriptor fd = openIni(iniFile);
+    if (fd.valid())
+        return read(fd, damage);
+    // A missing file reads as an empty one: the defaults.
+    if (errno == ENOENT)
+        return fromText({});
+    if (damage != nullptr)
+        *damage = errno == ELOOP ? "a link" : std::strerror(errno);
+    return std::nullopt;
+}
+
+std::optional<SimDeviceSettings> SimDeviceSettings::read(const platform::FileDescriptor &openedIni, std::string *damage)
 {
     std::string text;
     std::string why;
-    const ReadOutcome outcome = readIniText(iniFile, text, why);
-    if (outcome == ReadOutcome::Damaged) {
+    if (!readOpenedIniText(openedIni, text, why)) {
         if (damage != nullptr)
             *damage = std::move(why);
         return std::nullopt;
     }
-    // A missing file reads as an empty one: the defaults.
+    return fromText(text);
+}
+
+SimDeviceSettings SimDeviceSettings::fromText(const std::string &text)
+{
     const auto file = platform::ProfileFile::fromText(text);
     SimDeviceSettings settings;
     settings.model = valueOf(file, "Model");

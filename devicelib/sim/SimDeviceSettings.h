@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/FileDescriptor.h"
+
 namespace devicelib {
 
 // What a simulated device's device.ini says, section [Device]. Integers are
@@ -26,8 +28,17 @@ struct SimDeviceSettings {
     // settings file, or unreadable; *damage then says why.
     static std::optional<SimDeviceSettings> read(const std::filesystem::path &iniFile,
                                                  std::string *damage = nullptr);
+    // The same for a device.ini already open, read from its start.
+    static std::optional<SimDeviceSettings> read(const platform::FileDescriptor &openedIni,
+                                                 std::string *damage = nullptr);
+    // Opens iniFile for reading without blocking on it (a FIFO) and without
+    // following a link; invalid, with errno set, when it cannot.
+    static platform::FileDescriptor openIni(const std::filesystem::path &iniFile);
     // The file's text; read() gives back the same settings.
     std::string iniText() const;
+
+private:
+    static SimDeviceSettings fromText(const std::string &text);
 };
 
 } // namespace devicelib

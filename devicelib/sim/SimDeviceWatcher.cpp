@@ -10,6 +10,8 @@
 #include <set>
 #include <system_error>
 
+#include "SimDeviceSettings.h"
+
 namespace devicelib {
 
 namespace {
@@ -99,7 +101,7 @@ void SimDeviceWatcher::rescan()
     const auto present = listDevices();
     for (auto known = attached_.begin(); known != attached_.end();) {
         auto now = present.find(known->first);
-        if (now != present.end() && now->second == known->second) {
+        if (now != present.end() && now->second.identity == known->second) {
             ++known;
             continue;
         }
@@ -107,16 +109,17 @@ void SimDeviceWatcher::rescan()
         known = attached_.erase(known);
         listener_.deviceDisappeared(serial);
     }
-    for (const auto &[serial, identity] : present) {
-        if (attached_.emplace(serial, identity).second)
-            listener_.deviceAppeared(serial, devicesFolder_ / serial);
+    for (const auto &[serial, found] : present) {
+        if (attached_.emplace(serial, found.identity).second)
+            listener_.deviceAppeared(serial, devicesFolder_ / serial, found.deviceIni);
     }
 }
 
-// The device folders that hold a device.ini now, watching each folder found.
-std::map<std::string, SimDeviceWatcher::FileIdentity> SimDeviceWatcher::listDevices()
+// The device folders that hold a device.ini now, each with that file open,
+// watching each folder found.
+std::map<std::string, SimDeviceWatcher::FoundDevice> SimDeviceWatcher::listDevices()
 {
-    std::map<std::string, FileIdentity> present;
+    std::map<std::string, FoundDevice> present;
     std::map<std::string, int> watches;
     std::error_code error;
     if (::inotify_add_watch(inotify_.get(), devicesFolder_.c_str(), kDevicesEvents) >= 0) {
@@ -128,10 +131,20 @@ std::map<std::string, SimDeviceWatcher::FileIdentity> SimDeviceWatcher::listDevi
             const int watch = ::inotify_add_watch(inotify_.get(), entry->path().c_str(), kDeviceFolderEvents);
             if (watch >= 0)
                 watches[serial] = watch;
+            // The identity is the open file's, so that what the listener
+            // reads is the file this look found.
+            const auto iniFile = entry->path() / "device.ini";
+            platform::FileDescriptor ini = SimDeviceSettings::openIni(iniFile);
+            const int openError = errno;
             struct stat status {};
-            const auto ini = entry->path() / "device.ini";
-            if (::stat(ini.c_str(), &status) == 0 && S_ISREG(status.st_mode))
-                present[serial] = FileIdentity{status.st_dev, status.st_ino};
+            if (ini.valid()) {
+                if (::fstat(ini.get(), &status) == 0 && S_ISREG(status.st_mode))
+                    present[serial] = FoundDevice{{status.st_dev, status.st_ino}, std::move(ini)};
+            } else if (openError != ENOENT && ::stat(iniFile.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+                // A file that is there but not to be opened: a link, or one
+                // without access.
+                present[serial] = FoundDevice{{status.st_dev, status.st_ino}, {}};
+            }
         }
     }
     // Folders that went away or were moved elsewhere are no longer watched;

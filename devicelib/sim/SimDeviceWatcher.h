@@ -15,6 +15,8 @@ namespace devicelib {
 // Watches a devices/ folder for simulated devices: a sub-folder counts as
 // attached while it holds a regular file device.ini (written last), and as
 // replugged when that file is replaced. The folder itself may come and go.
+// A device appears with the very device.ini it was found by, open: one
+// replaced meanwhile is the next replug, never taken for the first.
 //
 // Works on a thread of its own, woken by inotify, never by a timer; the
 // listener is called on that thread, first for the devices present at start.
@@ -22,7 +24,10 @@ class SimDeviceWatcher {
 public:
     class Listener {
     public:
-        virtual void deviceAppeared(const std::string &serial, const std::filesystem::path &folder) = 0;
+        // deviceIni is invalid for a device.ini that is there but cannot be
+        // opened (a link, or one without access).
+        virtual void deviceAppeared(const std::string &serial, const std::filesystem::path &folder,
+                                    const platform::FileDescriptor &deviceIni) = 0;
         virtual void deviceDisappeared(const std::string &serial) = 0;
 
     protected:
@@ -45,12 +50,16 @@ private:
         ino_t inode = 0;
         bool operator==(const FileIdentity &) const = default;
     };
+    struct FoundDevice {
+        FileIdentity identity;
+        platform::FileDescriptor deviceIni;
+    };
 
     SimDeviceWatcher(std::filesystem::path devicesFolder, Listener &listener, platform::FileDescriptor inotify, platform::FileDescriptor wakeUp);
     void run();
     bool waitForChange();
     void rescan();
-    std::map<std::string, FileIdentity> listDevices();
+    std::map<std::string, FoundDevice> listDevices();
 
     const std::filesystem::path devicesFolder_;
     Listener &listener_;

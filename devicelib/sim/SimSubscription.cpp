@@ -59,10 +59,11 @@ bool SimSubscription::watch(const std::filesystem::path &devicesFolder)
     return watcher_ != nullptr;
 }
 
-void SimSubscription::deviceAppeared(const std::string &serial, const std::filesystem::path &folder)
+void SimSubscription::deviceAppeared(const std::string &serial, const std::filesystem::path &folder,
+                                     const platform::FileDescriptor &deviceIni)
 {
-    std::string damage;
-    auto read = SimDeviceSettings::read(folder / "device.ini", &damage);
+    std::string damage = "a link, or not to be read";
+    auto read = deviceIni.valid() ? SimDeviceSettings::read(deviceIni, &damage) : std::nullopt;
     if (!read) {
         // Left out until a sound device.ini replaces it, which is a replug.
         std::fprintf(stderr, "corviskdevice: %s: device.ini is damaged (%s); the device is left out\n",

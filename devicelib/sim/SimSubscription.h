@@ -41,7 +41,8 @@ private:
     };
 
     bool watch(const std::filesystem::path &devicesFolder);
-    void deviceAppeared(const std::string &serial, const std::filesystem::path &folder) override;
+    void deviceAppeared(const std::string &serial, const std::filesystem::path &folder,
+                        const platform::FileDescriptor &deviceIni) override;
     void deviceDisappeared(const std::string &serial) override;
     void notify(am_device *device, uint32_t message);
 
