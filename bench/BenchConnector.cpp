@@ -3,14 +3,13 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
-#include <optional>
-#include <string>
 #include <stdexcept>
 
 #include "BenchSupport.h"
 #include "SimDeviceWriter.h"
 #include "channel/Channel.h"
 #include "platform/HugePages.h"
+#include "support/ScopedVariable.h"
 #include "support/SimulatedIPad.h"
 
 namespace fs = std::filesystem;
@@ -57,15 +56,13 @@ void BenchConnector::start(int outputFd)
                 notices_.push_back({static_cast<const char *>(record->lpData), Clock::now()});
             return std::intptr_t{0};
         });
-    // With huge heap pages, as the window and corvisk-copy start it; only it.
-    const char *tunables = std::getenv(platform::kAllocatorTunables);
-    const std::optional<std::string> ours = tunables ? std::optional<std::string>(tunables) : std::nullopt;
-    ::setenv(platform::kAllocatorTunables, platform::tunablesWithHugeHeapPages(tunables).c_str(), 1);
-    connector_ = benchsupport::StartProgram({(program_ / "corvisklink").string()}, outputFd);
-    if (ours)
-        ::setenv(platform::kAllocatorTunables, ours->c_str(), 1);
-    else
-        ::unsetenv(platform::kAllocatorTunables);
+    {
+        // With huge heap pages, as the window and corvisk-copy start it; only it.
+        const testsupport::ScopedVariable hugeHeapPages(
+            platform::kAllocatorTunables,
+            platform::tunablesWithHugeHeapPages(std::getenv(platform::kAllocatorTunables)));
+        connector_ = benchsupport::StartProgram({(program_ / "corvisklink").string()}, outputFd);
+    }
     pumpUntil([&] { return findConnector() != 0; });
 }
 

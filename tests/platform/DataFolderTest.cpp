@@ -2,6 +2,7 @@
 // user's configuration and cache folders.
 #include "platform/DataFolder.h"
 #include "platform/WritableFolder.h"
+#include "support/ScopedVariable.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -19,30 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Sets an environment variable for the life of the object, then restores it.
-class ScopedVariable {
-public:
-    ScopedVariable(const char *name, const std::optional<std::string> &value) : name_(name)
-    {
-        if (const char *old = std::getenv(name))
-            old_ = old;
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedVariable()
-    {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char *name_;
-    std::optional<std::string> old_;
-};
+using testsupport::ScopedVariable;
 
 mode_t modeOf(const fs::path &folder)
 {

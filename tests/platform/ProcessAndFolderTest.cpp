@@ -1,3 +1,4 @@
+#include "support/ScopedVariable.h"
 #include "support/TempFolder.h"
 #include "platform/ProcessStarter.h"
 #include "platform/ProgramFolder.h"
@@ -123,10 +124,8 @@ TEST(ProcessStarter, HugeHeapPagesReachOnlyTheProgramStartedForThem)
     const auto script = folder / "program";
     std::ofstream(script) << "#!/bin/sh\necho \"$CORVISK_TEST_MARK|$GLIBC_TUNABLES\" > note\n";
     ::chmod(script.c_str(), 0755);
-    const char *saved = std::getenv("GLIBC_TUNABLES");
-    const std::optional<std::string> ours = saved ? std::optional<std::string>(saved) : std::nullopt;
-    ::setenv("CORVISK_TEST_MARK", "kept", 1);
-    ::setenv("GLIBC_TUNABLES", "glibc.malloc.arena_max=2", 1);
+    const testsupport::ScopedVariable mark("CORVISK_TEST_MARK", "kept");
+    const testsupport::ScopedVariable tunables("GLIBC_TUNABLES", "glibc.malloc.arena_max=2");
     struct Case {
         ChildHeap heap;
         const char *note;
@@ -142,11 +141,6 @@ TEST(ProcessStarter, HugeHeapPagesReachOnlyTheProgramStartedForThem)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_EQ(readText(work / "note"), c.note);
     }
-    ::unsetenv("CORVISK_TEST_MARK");
-    if (ours)
-        ::setenv("GLIBC_TUNABLES", ours->c_str(), 1);
-    else
-        ::unsetenv("GLIBC_TUNABLES");
 }
 
 class Registry : public testing::Test {
