@@ -10,9 +10,10 @@
 // MediaLibraryCapture.h), opens the copy read-only, checks the tables it
 // reads (kTablesRead) while it reads its songs and playlists from them and
 // writes them as a compressed classic database (stored blocks), which takes
-// the name CachePath + "icdba.ant" only once the check has passed. What it takes and writes is bounded (LibraryBounds.h): files
-// past the cap are refused unread, texts are cut, and the library written
-// keeps to the window loader's limits, what is left out said on stderr.
+// the name CachePath + "icdba.ant" only once the check has passed. What it
+// takes and writes is bounded (LibraryBounds.h): files past the cap are
+// refused unread, texts are cut, and the library written keeps to the window
+// loader's limits, what is left out said on stderr.
 //
 // A device that rewrites its library during every capture round is read from
 // the last copy that opens and passes the check: SQLite reads a -wal taken

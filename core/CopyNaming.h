@@ -41,7 +41,6 @@ std::string PathInFolder(std::string_view folder, std::string_view name);
 // to fit, in folder.
 std::string TargetPath(std::string_view folder, std::string_view title, std::string_view extension);
 
-
 // path with number n: "base(n)ext" in the folder of path, the extension
 // being the file name's from its last "." on. The base is cut (whole
 // characters) when the number would make the name too long.

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "CopySettings.h"
-#include "platform/PathState.h"
 #include "channel/Channel.h"
+#include "platform/PathState.h"
 #include "platform/WindowMessages.h"
 
 struct TSong;
