@@ -98,13 +98,7 @@ protected:
     // has answered.
     bool temporaryFolderEmptiedSoon() const
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!temporaryFolderEmpty()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
+        return waitUntil([this] { return temporaryFolderEmpty(); });
     }
 };
 
