@@ -1,5 +1,7 @@
 #include "Channel.h"
 
+#include "platform/DecimalNumber.h"
+
 namespace channel {
 
 std::string_view codeBytes(Code code)
@@ -74,6 +76,8 @@ std::optional<CopyAnswer> copyAnswerOf(std::string_view receivedBytes)
     case CopyResult::CannotWrite:
     case CopyResult::Incomplete:
     case CopyResult::TargetTaken:
+    case CopyResult::OtherDevice:
+    case CopyResult::FolderUnusable:
         return CopyAnswer{static_cast<CopyResult>((*detail)[0]), reasonText(detail->substr(1))};
     }
     return std::nullopt;
@@ -95,13 +99,54 @@ LibraryUnavailable libraryUnavailableOf(std::string_view receivedBytes)
     return {problem, reasonText(detail->substr(1))};
 }
 
-std::string copyRequestBytes(std::string_view devicePath, std::string_view localPath)
+std::string copyRequestBytes(std::string_view devicePath, std::string_view localPath, const CopyBinding &binding)
 {
     std::string bytes;
     bytes.reserve(devicePath.size() + kCopySeparator.size() + localPath.size() + 1);
     bytes.append(devicePath).append(kCopySeparator).append(localPath);
     bytes.push_back('\0');
+    if (binding != CopyBinding{}) {
+        bytes += 'b';
+        for (const std::uint64_t value : {binding.device, std::uint64_t{binding.folderBytes}, binding.folderDevice,
+                                          binding.folderInode})
+            bytes.append(std::to_string(value)).push_back(' ');
+    }
     return bytes;
+}
+
+CopyBinding copyBindingOf(std::string_view receivedBytes)
+{
+    const std::optional<std::string_view> detail = detailOf(receivedBytes);
+    if (!detail || !detail->starts_with('b'))
+        return {};
+    std::uint64_t values[4] = {};
+    std::string_view rest = detail->substr(1);
+    for (std::uint64_t &value : values) {
+        const std::size_t end = rest.find(' ');
+        if (end == std::string_view::npos)
+            return {};
+        const std::optional<std::uint64_t> number = platform::decimalNumber(rest.substr(0, end));
+        if (!number)
+            return {};
+        value = *number;
+        rest.remove_prefix(end + 1);
+    }
+    if (!rest.empty() || values[1] > UINT32_MAX)
+        return {};
+    return {values[0], static_cast<std::uint32_t>(values[1]), values[2], values[3]};
+}
+
+std::string deviceConnectedBytes(std::uint64_t device)
+{
+    return std::string{'6', '\0', 'd'} + std::to_string(device);
+}
+
+std::uint64_t deviceNumberOf(std::string_view receivedBytes)
+{
+    const std::optional<std::string_view> detail = detailOf(receivedBytes);
+    if (!detail || !detail->starts_with('d'))
+        return 0;
+    return platform::decimalNumber(detail->substr(1)).value_or(0);
 }
 
 std::string_view terminateRequestBytes()

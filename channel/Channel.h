@@ -56,11 +56,25 @@ enum class CopyResult : char {
     CannotWrite = 'w',     // the local file could not be made or written
     Incomplete = 'i',      // the device gave fewer or more bytes than it reported
     TargetTaken = 'x',     // a file appeared under the target name and was left as it was
+    OtherDevice = 'g',     // the iPad the request is bound to is no longer the one served
+    FolderUnusable = 'f',  // the run's folder is gone, replaced, full, read-only or disconnected:
+                           // every later song would fail the same way
 };
 struct CopyAnswer {
     CopyResult result = CopyResult::Copied;
     std::string reason; // for the error log; empty when there is nothing to add
     bool operator==(const CopyAnswer &) const = default;
+};
+
+// What a copy request is bound to, sent after the NUL of its text: the iPad
+// whose library the run was chosen from and the folder it copies into, as the
+// run found them when it began. A request without it is bound to nothing.
+struct CopyBinding {
+    std::uint64_t device = 0;       // the served iPad's number as "6" told it; 0: whichever is served
+    std::uint32_t folderBytes = 0;  // the local path's first folderBytes bytes name the run's folder; 0: none
+    std::uint64_t folderDevice = 0; // that folder's st_dev and st_ino when the run began
+    std::uint64_t folderInode = 0;
+    bool operator==(const CopyBinding &) const = default;
 };
 
 // Why no library follows "6" (the detail of the notice "8").
@@ -100,8 +114,17 @@ std::string libraryUnavailableBytes(const LibraryUnavailable &notice);
 LibraryUnavailable libraryUnavailableOf(std::string_view receivedBytes);
 
 // The bytes of a copy request: device path, separator, local path and the NUL
-// (cbData = text length + 1).
-std::string copyRequestBytes(std::string_view devicePath, std::string_view localPath);
+// (cbData = text length + 1); with a binding, the binding after the NUL.
+std::string copyRequestBytes(std::string_view devicePath, std::string_view localPath,
+                             const CopyBinding &binding = {});
+// The binding carried by a received copy request (all its bytes); unbound
+// when it carries none or one not understood.
+CopyBinding copyBindingOf(std::string_view receivedBytes);
+
+// The notice "6" naming the iPad now served: code, NUL, 'd', its number.
+std::string deviceConnectedBytes(std::uint64_t device);
+// The number carried by a received "6"; 0 when it carries none.
+std::uint64_t deviceNumberOf(std::string_view receivedBytes);
 
 // Whether the connector reads copyRequestBytes(devicePath, localPath) as
 // that very request: paths that hold a terminate marker, or a device path

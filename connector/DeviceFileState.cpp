@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "ConnectorGlobals.h"
-#include "DecimalNumber.h"
+#include "platform/DecimalNumber.h"
 #include "DictionaryPairs.h"
 
 DeviceFileState readDeviceFileState(afc_connection *connection, const std::string &devicePath)
@@ -24,10 +24,10 @@ DeviceFileState readDeviceFileState(afc_connection *connection, const std::strin
 
 std::optional<std::uint64_t> DeviceFileState::bytes() const
 {
-    return present ? decimalNumber(size) : std::nullopt;
+    return present ? platform::decimalNumber(size) : std::nullopt;
 }
 
 std::optional<std::uint64_t> DeviceFileState::modifiedNanoseconds() const
 {
-    return present ? decimalNumber(modified) : std::nullopt;
+    return present ? platform::decimalNumber(modified) : std::nullopt;
 }

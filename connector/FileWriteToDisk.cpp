@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "ConnectorGlobals.h"
-#include "DecimalNumber.h"
+#include "platform/DecimalNumber.h"
 #include "DictionaryPairs.h"
 #include "EndRequests.h"
 #include "Trace.h"
@@ -38,7 +38,7 @@ ReportedSize readSize(afc_dictionary *info)
         if (std::strcmp(value, "0") == 0)
             size.zero = true;
         else if (!size.bytes)
-            size.bytes = decimalNumber(value);
+            size.bytes = platform::decimalNumber(value);
     });
     return size;
 }

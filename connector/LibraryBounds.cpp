@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "DecimalNumber.h"
+#include "platform/DecimalNumber.h"
 
 namespace librarybounds {
 
@@ -12,7 +12,7 @@ namespace {
 std::uint64_t capFromEnvironment()
 {
     const char *text = std::getenv("CORVISKLINK_MAX_LIBRARY_BYTES");
-    const std::optional<std::uint64_t> value = text != nullptr ? decimalNumber(text) : std::nullopt;
+    const std::optional<std::uint64_t> value = text != nullptr ? platform::decimalNumber(text) : std::nullopt;
     return value && *value < kMaxLibraryFileBytes ? *value : kMaxLibraryFileBytes;
 }
 

@@ -77,3 +77,43 @@ TEST(ChannelBytes, CountsAndContentOfEveryOutgoingMessage)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CopyBindingBytes, TravelAfterTheTextAndLeaveItAsItWas)
+{
+    const CopyBinding binding{7, 12, 2049, 1234567890123ULL};
+    const std::string bytes = copyRequestBytes("/dev/a", "/home/u/a.mp3", binding);
+    EXPECT_EQ(parseConnectorRequest(textOf(bytes)), ConnectorRequest(CopyRequest{"/dev/a", "/home/u/a.mp3"}));
+    EXPECT_EQ(copyBindingOf(bytes), binding);
+    // Unbound requests keep their old bytes.
+    EXPECT_EQ(copyRequestBytes("/dev/a", "/b", {}), "/dev/a!@#$%^/b\0"s);
+    EXPECT_EQ(copyBindingOf(copyRequestBytes("/dev/a", "/b")), CopyBinding{});
+}
+
+TEST(CopyBindingBytes, AnythingNotUnderstoodIsUnbound)
+{
+    for (const std::string &detail : {"/a!@#$%^/b\0"s, "/a!@#$%^/b\0x1 2 3 4 "s, "/a!@#$%^/b\0b1 2 3 "s,
+                                      "/a!@#$%^/b\0b1 2 3 4"s, "/a!@#$%^/b\0b1 -2 3 4 "s,
+                                      "/a!@#$%^/b\0b1 4294967296 3 4 "s, "/a!@#$%^/b\0b99999999999999999999 2 3 4 "s})
+        EXPECT_EQ(copyBindingOf(detail), CopyBinding{}) << testing::PrintToString(detail);
+}
+
+TEST(DeviceNumberBytes, NameTheServedIPadBehindAPlainSix)
+{
+    const std::string bytes = deviceConnectedBytes(42);
+    EXPECT_EQ(parseMainWindowCode(textOf(bytes)), Code::DeviceConnected);
+    EXPECT_EQ(deviceNumberOf(bytes), 42u);
+    EXPECT_EQ(deviceNumberOf(codeBytes(Code::DeviceConnected)), 0u);
+    EXPECT_EQ(deviceNumberOf("6\0dx"s), 0u);
+}
+
+TEST(CopyAnswerBytes, CarryTheBindingsRefusals)
+{
+    for (const CopyResult result : {CopyResult::OtherDevice, CopyResult::FolderUnusable}) {
+        const CopyAnswer answer{result, "why"};
+        EXPECT_EQ(copyAnswerOf(copyServedBytes(answer)), answer);
+    }
+}
+
+} // namespace

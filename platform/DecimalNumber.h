@@ -8,6 +8,8 @@
 // A number the device (or the environment) writes as text: digits only, no
 // sign, no spaces, nothing after them, no overflow; nothing otherwise. Any
 // thread.
+namespace platform {
+
 inline std::optional<std::uint64_t> decimalNumber(std::string_view text)
 {
     std::uint64_t value = 0;
@@ -16,3 +18,5 @@ inline std::optional<std::uint64_t> decimalNumber(std::string_view text)
         return std::nullopt;
     return value;
 }
+
+} // namespace platform
