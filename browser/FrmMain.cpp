@@ -286,6 +286,15 @@ std::intptr_t TFormMain::OtherMessage(std::uint32_t message, std::uintptr_t wPar
     case mainwindow::kUpdateReply:
         qCDebug(lcChannel) << "message 0x500" << wParam;
         return UpdateReplyMessage(wParam, lParam);
+    case mainwindow::kBringToFront:
+        // The one window of the session is shown instead of a second.
+        qCDebug(lcChannel) << "message 0x501";
+        if (isMinimized())
+            showNormal();
+        show();
+        raise();
+        activateWindow();
+        return 1;
     default:
         qCDebug(lcChannel) << "message" << Qt::hex << message << "ignored";
         return 0;

@@ -119,6 +119,8 @@ public:
     void DatabaseCopied(bool compressed) override;
     // "4": the view is cleared; a run in progress then ends as lost.
     void DeviceDetached() override;
+    // The connector went away: said in the error log (a run ends as lost).
+    void ConnectorGone() override;
     void LibraryUnavailable(const channel::LibraryUnavailable &notice) override; // "8"
     bool LibraryIsLoaded() const override { return LibraryLoaded; }
 
@@ -299,13 +301,20 @@ public:
     void RunEnded(core::TCopyRunEnd end) override;
     // The playlists of the songs now in the run's folder, beside them; what
     // could not be written is said.
+    // Writes the run's playlists; what could not be written is kept for
+    // ShowRunReport to say.
     void WriteRunPlaylists();
+    // The end of a run as the user sees it: what went wrong with its
+    // playlists, then the report. Queued by RunEnded, so that no dialog
+    // waits inside the connector's send: its notices keep arriving.
+    void ShowRunReport();
+    // The ended run as the report shows it: a copy, as the run's own
+    // entries are emptied when RunEnded returns.
+    std::vector<core::TCopyEntry> ReportedRun;
+    std::string ReportedFolder;
+    QStringList PlaylistProblems;
     core::TCopyRun &CopyRun() { return Session.Run(); }
     const core::TCopyRun &CopyRun() const { return Session.Run(); }
-    // While a Stop waits for its confirmation: ends the wait if the
-    // connector has gone.
-    QTimer *StopWatch = nullptr;
-    void WatchStoppingConnector();
     TFormReport *FormReport = nullptr; // made once, shown at the end of every run
     // How far the run has come, by bytes: ProgressBarItunes and the figures
     // beneath it ("3 of 12, 14.2 MB of 48.0 MB, 0:35 left", songs done),

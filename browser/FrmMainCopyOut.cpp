@@ -33,8 +33,6 @@ namespace {
 
 constexpr int kTitleColumn = TSongGridRows::kTitleColumn;
 constexpr int kSongIdColumn = TSongGridRows::kSongIdColumn; // hidden
-// How often a pending Stop looks whether its connector is still there.
-constexpr std::chrono::milliseconds kStopWatchInterval{500};
 // How often the progress looks at the file being written.
 constexpr std::chrono::milliseconds kProgressInterval{250};
 
@@ -60,9 +58,6 @@ void TFormMain::CreateCopyOutControls()
     if (StopCopyOut)
         connect(StopCopyOut, &QAction::triggered, this, &TFormMain::StopCopyOutClick);
     FormReport = new TFormReport(this);
-    StopWatch = new QTimer(this);
-    StopWatch->setInterval(kStopWatchInterval);
-    connect(StopWatch, &QTimer::timeout, this, &TFormMain::WatchStoppingConnector);
     connect(FormReport, &TFormReport::HelpRequested, this, &TFormMain::OpenHelpPage);
 
     ProgressFigures = new QLabel(this);
@@ -162,7 +157,7 @@ void TFormMain::CopyoutSongClick()
         ProgressBarItunes->show();
         ProgressFigures->show();
         ProgressTimer->start();
-        CopyRun().Start();
+        Session.StartRun();
     } catch (const std::exception &error) {
         TLogClass::WriteLog(std::string("CopyoutClick:") + error.what());
     }
@@ -182,28 +177,20 @@ void TFormMain::StopCopyOutClick()
     ProgressFigures->hide();
     ProgressBarItunes->setPosition(0);
     ButtonCopy->setCaption(GetLngText(text::Copy));
-    if (!CopyRun().Terminate()) {
-        // No connector took the Stop: none will confirm it.
-        CopyRun().OnConnectorGone();
+    // No connector took the Stop: the run has ended.
+    if (!Session.StopRun())
         return;
-    }
     // Until the connector confirms the Stop, Copy waits: its answers are the
     // stopped run's. A connector that ends without confirming ends the wait.
     if (CopyRun().StopPending()) {
         ShowStatus(GetLngText8(text::StoppingCopy));
         ButtonCopy->setEnabled(false);
-        StopWatch->start();
     }
 }
 
-void TFormMain::WatchStoppingConnector()
+void TFormMain::ConnectorGone()
 {
-    if (!CopyRun().StopPending()) {
-        StopWatch->stop();
-        return;
-    }
-    if (platform::findWindow(channel::kConnectorClass, channel::kConnectorTitle) == 0)
-        CopyRun().OnConnectorGone();
+    TLogClass::WriteLog("ConnectorGone:" + std::string(core::kConnectorGoneReason));
 }
 
 void TFormMain::CopyOneSong()
@@ -282,12 +269,12 @@ void TFormMain::RunEnded(core::TCopyRunEnd end)
     Notifier->setDetail({});
     ButtonCopy->setCaption(GetLngText(text::Copy));
     ButtonCopy->setEnabled(true);
-    StopWatch->stop();
     ProgressTimer->stop();
     ProgressFigures->hide();
     ProgressBarItunes->setPosition(0);
     ProgressBarItunes->hide();
 
+    PlaylistProblems.clear();
     if (CopySettings.WritePlaylists && iPad && !closed_)
         WriteRunPlaylists();
 
@@ -295,7 +282,19 @@ void TFormMain::RunEnded(core::TCopyRunEnd end)
     // second one; nor does a run that ends while the window closes.
     if ((end == core::TCopyRunEnd::Lost && FormReport->isVisible()) || closed_)
         return;
-    FormReport->SetRun(run.Entries(), LastCopyFolder);
+    ReportedRun = run.Entries();
+    ReportedFolder = LastCopyFolder;
+    QMetaObject::invokeMethod(this, &TFormMain::ShowRunReport, Qt::QueuedConnection);
+}
+
+void TFormMain::ShowRunReport()
+{
+    if (closed_)
+        return;
+    if (!PlaylistProblems.isEmpty())
+        DialogHooks::message(this, GetLngText(text::PlaylistsNotWritten).arg(PlaylistProblems.join(QLatin1Char('\n'))));
+    PlaylistProblems.clear();
+    FormReport->SetRun(ReportedRun, ReportedFolder);
     if (DialogHooks::answerReportAtOnce()) {
         FormReport->ShowModeless();
         FormReport->close();
@@ -307,12 +306,8 @@ void TFormMain::RunEnded(core::TCopyRunEnd end)
 void TFormMain::WriteRunPlaylists()
 {
     const core::TPlaylistsWritten written = core::WriteRunPlaylists(CopyRun().Entries(), LastCopyFolder, *iPad);
-    if (written.Problems.empty())
-        return;
-    QStringList problems;
     for (const std::string &problem : written.Problems) {
         TLogClass::WriteLog("WriteRunPlaylists:" + problem);
-        problems << QString::fromStdString(problem);
+        PlaylistProblems << QString::fromStdString(problem);
     }
-    DialogHooks::message(this, GetLngText(text::PlaylistsNotWritten).arg(problems.join(QLatin1Char('\n'))));
 }

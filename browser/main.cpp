@@ -1,10 +1,12 @@
 // corvisk, the main window: creates TFormMain (which starts the connector)
 // and runs Qt's loop until the window closes.
 #include <QApplication>
+#include <QMessageBox>
 #include <QSocketNotifier>
 
 #include "DesktopIdentity.h"
 #include "FrmMain.h"
+#include "RunningWindow.h"
 #include "Version.h"
 #include "platform/BrokenPipes.h"
 #include "platform/TerminationSignals.h"
@@ -60,6 +62,18 @@ int main(int argc, char *argv[])
     // takes the road of the close button, so the connector ends with us.
     // Taken in from before the connector starts.
     const int endRequestDescriptor = platform::terminationSignalDescriptor();
+    switch (BringRunningWindowToFront()) {
+    case TRunningMainWindow::Window:
+        return 0;
+    case TRunningMainWindow::OtherProgram:
+        // Its connector talks to it alone; ours would stop it on closing.
+        QMessageBox::information(nullptr, QStringLiteral("Olvarn Corvisk"),
+                                 QStringLiteral("corvisk-copy is using the iPad. Open the window again when it has "
+                                                "finished."));
+        return 1;
+    case TRunningMainWindow::None:
+        break;
+    }
     TFormMain form;
     std::unique_ptr<QSocketNotifier> endRequests;
     if (endRequestDescriptor >= 0) {

@@ -18,6 +18,7 @@ extern am_device *iPhone;                     // device of the latest notificati
 extern bool connected;                        // outcome of the latest connect()
 extern std::uint32_t socket_fd;               // file service started on the latest connected device
 extern afc_connection *GhAFC;                 // its connection: database fetches and song copies
+extern std::uint64_t servedDeviceNumber;      // the iPad GhAFC serves, as its "6" named it; 0: none
 extern bool forceterminate;                   // a terminate request is pending
 
 extern MobileDeviceLibrary mobiledevice;

@@ -130,6 +130,11 @@ afc_connection *openFileService(am_device *device)
 // The iPad whose connection GhAFC is, held (AMDeviceRetain) while it is.
 am_device *servingDevice = nullptr;
 
+// The number the next iPad to serve gets: each attach that serves is a new
+// one, so a copy chosen from a device that has gone and come back is not
+// served from it unseen.
+std::uint64_t nextDeviceNumber = 1;
+
 // Every device attached that we were told of, held, in the order of their
 // attach: when the serving iPad goes, another one still here takes its place.
 std::vector<am_device *> attachedDevices;
@@ -204,7 +209,7 @@ void announceClassicLibrary()
 // true library can be shown.
 void announceServingIPad()
 {
-    sendToMainForm(channel::Code::DeviceConnected);
+    sendToMainForm(channel::deviceConnectedBytes(servedDeviceNumber));
     removeEarlierCopies();
     // An iPad's own library is the true one: an iTunesCDB beside it is only
     // what a syncing computer left behind.
@@ -250,6 +255,7 @@ bool serveIfIPad(am_device *device)
     if (GhAFC != nullptr)
         mobiledevice.AFCConnectionClose(GhAFC);
     GhAFC = opened;
+    servedDeviceNumber = nextDeviceNumber++;
     hold(servingDevice, device);
     announceServingIPad();
     return true;
@@ -266,20 +272,15 @@ void serveAttach()
 void serveDetach()
 {
     forgetAttached(iPhone);
-    const bool servingWent = iPhone == servingDevice;
-    if (servingWent) {
-        mobiledevice.AFCConnectionClose(GhAFC);
-        GhAFC = nullptr;
-        hold(servingDevice, nullptr);
-    }
-    // Sent for any device: the main window empties its view and ends a run.
-    sendToMainForm(channel::Code::DeviceDetached);
-    if (!servingWent) {
-        // Another device went: the iPad that is still there is shown again.
-        if (servingDevice != nullptr)
-            announceServingIPad();
+    // Another device going changes nothing of what is shown or copied.
+    if (iPhone != servingDevice)
         return;
-    }
+    mobiledevice.AFCConnectionClose(GhAFC);
+    GhAFC = nullptr;
+    servedDeviceNumber = 0;
+    hold(servingDevice, nullptr);
+    // The main window empties its view and ends a run.
+    sendToMainForm(channel::Code::DeviceDetached);
     // The latest attached iPad still here is shown and serves the copies, as
     // if it had just come.
     for (std::size_t left = attachedDevices.size(); left > 0; --left) {

@@ -36,6 +36,7 @@ am_device *iPhone = nullptr;
 bool connected = false;
 std::uint32_t socket_fd = 0;
 afc_connection *GhAFC = nullptr;
+std::uint64_t servedDeviceNumber = 0;
 bool forceterminate = false;
 
 MobileDeviceLibrary mobiledevice;
@@ -47,14 +48,15 @@ constexpr const char *kDeviceLibraryName = "libcorviskdevice.so";
 
 } // namespace
 
-// Handles one text from the main window: a terminate request, a copy request,
-// or anything else, which is ignored. Main thread, inside the window
-// procedure; nested inside a copy, where only a terminate request is served.
-void dealwith_mainform_msg(const char *text)
+// Handles one message from the main window (its bytes as they arrived): a
+// terminate request, a copy request, or anything else, which is ignored. Main
+// thread, inside the window procedure; nested inside a copy, where only a
+// terminate request is served.
+void dealwith_mainform_msg(std::string_view bytes)
 {
     // The request holds its own copies of the paths: the text goes with the
     // message.
-    const channel::ConnectorRequest request = channel::parseConnectorRequest(text);
+    const channel::ConnectorRequest request = channel::parseConnectorRequest(channel::textOf(bytes));
     const auto *copy = std::get_if<channel::CopyRequest>(&request);
     // A copy request cannot be served while another copy (or a device
     // notification) is still at work or being answered: it stays queued.
@@ -78,7 +80,14 @@ void dealwith_mainform_msg(const char *text)
     const FileServiceClaim claim;
     trace("1" + copy->devicePath);
     trace("2" + copy->localPath);
-    const channel::CopyAnswer answer = FileWriteToDisk(GhAFC, copy->devicePath, copy->localPath, CopyPurpose::Song);
+    const channel::CopyBinding binding = channel::copyBindingOf(bytes);
+    // A run reads only from the iPad its songs were chosen from: the same
+    // paths on another device hold other songs, or none.
+    const channel::CopyAnswer answer =
+        binding.device != 0 && binding.device != servedDeviceNumber
+            ? channel::CopyAnswer{channel::CopyResult::OtherDevice,
+                                  "the iPad the songs were chosen from is no longer the one connected"}
+            : FileWriteToDisk(GhAFC, copy->devicePath, copy->localPath, CopyPurpose::Song);
     if (forceterminate) {
         forceterminate = false;
         sendToMainForm(channel::Code::CopyTerminated);
@@ -99,11 +108,10 @@ std::intptr_t WindowProcedure(platform::WindowHandle, std::uint32_t message, std
         return 0;
     case platform::WM_COPYDATA: {
         const auto *record = reinterpret_cast<const platform::CopyDataStruct *>(lParam);
-        // The bytes are always followed by a NUL, so they read as a text.
-        const char *text = record != nullptr && record->lpData != nullptr
-                               ? static_cast<const char *>(record->lpData)
-                               : "";
-        dealwith_mainform_msg(text);
+        if (record != nullptr && record->lpData != nullptr)
+            dealwith_mainform_msg({static_cast<const char *>(record->lpData), record->cbData});
+        else
+            dealwith_mainform_msg({});
         return 0;
     }
     default:

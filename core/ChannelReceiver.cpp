@@ -15,7 +15,7 @@ bool dispatchConnectorMessage(ChannelReceiver &receiver, std::intptr_t lParam)
     if (!code)
         return false;
     switch (*code) {
-    case channel::Code::DeviceConnected: receiver.DeviceConnected(); break;
+    case channel::Code::DeviceConnected: receiver.DeviceConnected(channel::deviceNumberOf(bytes)); break;
     case channel::Code::PlainDatabaseCopied: receiver.DatabaseCopied(false); break;
     case channel::Code::CompressedDatabaseCopied: receiver.DatabaseCopied(true); break;
     case channel::Code::CopyServed: receiver.CopyServed(channel::copyAnswerOf(bytes)); break;

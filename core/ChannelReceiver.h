@@ -14,7 +14,8 @@ class ChannelReceiver {
 public:
     virtual ~ChannelReceiver() = default;
 
-    virtual void DeviceConnected() = 0;                        // "6"
+    // "6", with the number of the iPad now served (0 when it names none).
+    virtual void DeviceConnected(std::uint64_t device) = 0;
     virtual void DatabaseCopied(bool compressed) = 0;          // "7" (compressed) or "1"
     // "2"; answer is the outcome the connector sent with it, if any.
     virtual void CopyServed(const std::optional<channel::CopyAnswer> &answer) = 0;

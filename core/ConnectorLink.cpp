@@ -43,9 +43,13 @@ void ConnectorLink::serve()
 
 platform::WindowHandle ConnectorLink::FindConnector(const std::string &programDir)
 {
+    // One that has ended since is no connector to send to.
+    if (ConnectorHandle != 0 && !platform::windowExists(ConnectorHandle))
+        ConnectorHandle = 0;
     if (ConnectorHandle == 0)
         ConnectorHandle = platform::findWindow(channel::kConnectorClass, channel::kConnectorTitle);
-    if (ConnectorHandle == 0) {
+    // One started here that has not made its window yet is not doubled.
+    if (ConnectorHandle == 0 && !startedConnectorRuns()) {
         startConnector(programDir, {});
         ConnectorHandle = platform::findWindow(channel::kConnectorClass, channel::kConnectorTitle);
     }

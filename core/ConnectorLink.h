@@ -44,10 +44,11 @@ public:
     bool open(std::string_view className, std::string_view title, MessageHandler handler);
     platform::WindowHandle window() const { return window_; }
 
-    // The connector window: the cached one, else a fresh lookup; when none is
-    // found, starts programDir + "corvisklink" (with no working folder) and
-    // looks once more, without waiting. 0 when both lookups fail; the next
-    // call tries again. The handle found is kept and never cleared.
+    // The connector window: the cached one while it answers, else a fresh
+    // lookup; when none is found and none started here still runs, starts
+    // programDir + "corvisklink" (with no working folder) and looks once
+    // more, without waiting. 0 when both lookups fail; the next call tries
+    // again.
     platform::WindowHandle FindConnector(const std::string &programDir);
     platform::WindowHandle ConnectorHandle = 0;
 
@@ -74,11 +75,11 @@ public:
     bool stopConnector(std::chrono::milliseconds limit);
     // The process ids of the connectors started here that still run.
     std::vector<int> startedConnectorProcesses() const;
+    // Whether a connector started here still runs.
+    bool startedConnectorRuns() const;
 
 private:
     void serve();
-
-    bool startedConnectorRuns() const;
 
     platform::WindowHandle window_ = 0;
     QSocketNotifier *notifier_ = nullptr;

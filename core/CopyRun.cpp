@@ -152,6 +152,9 @@ bool TCopyRun::Start()
     StaleTerminateTaken = false;
     RequestsIssued = 0;
     CopyIndex_ = 0;
+    Binding = {};
+    Binding.device = Host.LibraryDevice();
+    Connector = Host.FindConnector();
     CopyOneSong();
     return true;
 }
@@ -172,8 +175,8 @@ void TCopyRun::CopyOneSong()
         }
         std::string problem = RequestProblem(entry);
         if (problem.empty()) {
-            TMessageThread::Start(std::make_unique<TMessageThread>(entry.Source, entry.Target, Host.FindConnector(),
-                                                                   Host.OwnWindow()));
+            TMessageThread::Start(std::make_unique<TMessageThread>(entry.Source, entry.Target, Binding,
+                                                                   Connector, Host.OwnWindow()));
             ++RequestsIssued;
         }
         Host.SongRequested(static_cast<int>(index));
@@ -228,8 +231,7 @@ bool TCopyRun::Terminate()
     CopyInProgress_ = false;
     TerminateSent = true;
     // Sent from this thread: replies that arrive meanwhile are handled nested.
-    return platform::sendCopyData(Host.FindConnector(), Host.OwnWindow(), channel::kDwData,
-                                  channel::terminateRequestBytes())
+    return platform::sendCopyData(Connector, Host.OwnWindow(), channel::kDwData, channel::terminateRequestBytes())
         .has_value();
 }
 
@@ -286,6 +288,10 @@ void TCopyRun::OnConnectorGone()
 {
     if (!RunOpen)
         return;
+    for (std::size_t index = Settled; index < Entries_.size(); ++index) {
+        if (Entries_[index].Outcome != TCopyOutcome::AlreadyThere && Entries_[index].Reason.empty())
+            Entries_[index].Reason = kConnectorGoneReason;
+    }
     End(CopyInProgress_ ? TCopyRunEnd::Lost : TCopyRunEnd::Terminated);
 }
 

@@ -33,6 +33,8 @@ inline constexpr std::string_view kCopyTerminatedText = "Copy Terminated";
 inline constexpr std::string_view kLostConnectionText = "Lost iPad Connection.";
 inline constexpr std::string_view kCopyFailedText = "Copy Failed";
 inline constexpr std::string_view kAlreadyThereText = "Already There";
+// Why the songs of a run whose connector went away were not copied.
+inline constexpr std::string_view kConnectorGoneReason = "the connector (corvisklink) ended during the copy";
 
 // What became of one queued song.
 enum class TCopyOutcome {
@@ -79,10 +81,14 @@ public:
     virtual ~TCopyRunHost() = default;
 
     // The connector's window, started if need be; 0 when there is none (the
-    // request is then lost, as on the channel).
+    // requests are then lost, as on the channel). Asked once, when a run
+    // starts: the run talks to that connector alone.
     virtual platform::WindowHandle FindConnector() = 0;
     // The owner's own window, sent along with every request.
     virtual platform::WindowHandle OwnWindow() const = 0;
+    // The iPad whose library the songs were chosen from, as the connector
+    // numbered it; 0: whichever it serves.
+    virtual std::uint64_t LibraryDevice() const { return 0; }
 
     // The request for queue entry index has gone out; CopyIndex is index + 1.
     virtual void SongRequested(int index) = 0;
@@ -170,7 +176,8 @@ public:
     // because the device stopped answering.
     void OnDeviceDetached();
     // The connector has ended without answering: an open run ends, as lost
-    // while in progress, as terminated while its stop was pending.
+    // while in progress, as terminated while its stop was pending; the songs
+    // not settled yet carry kConnectorGoneReason.
     void OnConnectorGone();
 
 private:
@@ -211,6 +218,11 @@ private:
     // This run's first request was stopped by a terminate left over from an
     // earlier run and has been asked again.
     bool StaleTerminateTaken = false;
+    // What every request of this run is bound to, from its start.
+    channel::CopyBinding Binding;
+    // The connector this run talks to, found at its start: a connector
+    // started later never serves a request or a Stop of it.
+    platform::WindowHandle Connector = 0;
 };
 
 } // namespace core

@@ -6,7 +6,68 @@
 
 namespace core {
 
-TCopySession::TCopySession(TCopySessionHost &host) : Host(host) {}
+namespace {
+
+// Often enough that a run whose connector went ends within a second; each
+// look is one connect to the connector's endpoint.
+constexpr std::chrono::milliseconds kConnectorWatchInterval{400};
+
+} // namespace
+
+TCopySession::TCopySession(TCopySessionHost &host) : Host(host)
+{
+    ConnectorWatch.setInterval(kConnectorWatchInterval);
+    QObject::connect(&ConnectorWatch, &QTimer::timeout, &Link_, [this] { LookAtConnector(); });
+}
+
+bool TCopySession::StartRun()
+{
+    // Watched from before the first request: a run may also end within
+    // Start, which stops the watch again. The run finds the same connector.
+    Watch(FindConnector());
+    if (Run_.Start())
+        return true;
+    if (!WatchingAlways)
+        ConnectorWatch.stop();
+    return false;
+}
+
+bool TCopySession::StopRun()
+{
+    if (Run_.Terminate())
+        return true;
+    // No connector took the Stop: none will confirm it.
+    Run_.OnConnectorGone();
+    return false;
+}
+
+void TCopySession::WatchConnectorAlways()
+{
+    WatchingAlways = true;
+    // One just started is found by the watch once its window is there.
+    Watch(Link_.ConnectorHandle);
+}
+
+void TCopySession::Watch(platform::WindowHandle connector)
+{
+    WatchedConnector = connector;
+    ConnectorWatch.start();
+}
+
+void TCopySession::LookAtConnector()
+{
+    // One started just now may not have made its window yet.
+    if (WatchedConnector == 0)
+        WatchedConnector = platform::findWindow(channel::kConnectorClass, channel::kConnectorTitle);
+    if (WatchedConnector == 0 && Link_.startedConnectorRuns())
+        return;
+    if (WatchedConnector != 0 && platform::windowExists(WatchedConnector))
+        return;
+    WatchedConnector = 0;
+    ConnectorWatch.stop();
+    Host.ConnectorGone();
+    Run_.OnConnectorGone();
+}
 
 bool TCopySession::Open(std::string programDir, platform::ChildStreams connectorStreams)
 {
@@ -42,13 +103,15 @@ platform::WindowHandle TCopySession::OwnWindow() const
     return Link_.window();
 }
 
-void TCopySession::DeviceConnected()
+void TCopySession::DeviceConnected(std::uint64_t device)
 {
+    ServedDevice = device;
     Host.DeviceConnected();
 }
 
 void TCopySession::DatabaseCopied(bool compressed)
 {
+    LibraryDevice_ = ServedDevice;
     Host.DatabaseCopied(compressed);
 }
 
@@ -69,6 +132,7 @@ void TCopySession::CopyTerminated()
 
 void TCopySession::DeviceDetached()
 {
+    ServedDevice = 0;
     Host.DeviceDetached();
     Run_.OnDeviceDetached();
 }
@@ -85,6 +149,8 @@ void TCopySession::SongAnswered(int index, TCopyOutcome outcome)
 
 void TCopySession::RunEnded(TCopyRunEnd end)
 {
+    if (!WatchingAlways)
+        ConnectorWatch.stop();
     Host.RunEnded(end);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QTimer>
+
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -31,6 +33,10 @@ public:
     virtual void SongAnswered(int index, TCopyOutcome outcome) = 0;
     virtual void RunEnded(TCopyRunEnd end) = 0;
 
+    // The connector the session talks to has gone away (it crashed, or was
+    // ended by someone else); told before an open run ends because of it.
+    virtual void ConnectorGone() {}
+
     // A message to the endpoint that is not one of the connector's codes.
     virtual std::intptr_t OtherMessage(std::uint32_t, std::uintptr_t, std::intptr_t) { return 0; }
     // Nothing may escape into the message layer: what a handler threw.
@@ -59,14 +65,27 @@ public:
     ConnectorLink &Link() { return Link_; }
     TCopyRun &Run() { return Run_; }
     const TCopyRun &Run() const { return Run_; }
+
+    // Starts the run queued in Run(), bound to the iPad whose library was
+    // announced last and to the connector found now, which is watched until
+    // the run ends: if it goes away, the run ends within a second. False (and
+    // nothing happens) when Run().Start() refuses.
+    bool StartRun();
+    // Stops the run in progress (the face has asked). False when no
+    // connector took the Stop: the run has then ended as lost.
+    bool StopRun();
+    // Watches the connector outside runs too, from now on: for a face that
+    // has nothing else to notice its going by.
+    void WatchConnectorAlways();
     // The connector's window, started if need be; 0 when there is none.
     platform::WindowHandle FindConnector() override;
     platform::WindowHandle OwnWindow() const override;
+    std::uint64_t LibraryDevice() const override { return LibraryDevice_; }
     const std::string &ProgramDir() const { return ProgramDir_; }
 
 private:
     // ChannelReceiver.
-    void DeviceConnected() override;
+    void DeviceConnected(std::uint64_t device) override;
     void DatabaseCopied(bool compressed) override;
     void CopyServed(const std::optional<channel::CopyAnswer> &answer) override;
     void CopyTerminated() override;
@@ -79,9 +98,20 @@ private:
     void RunEnded(TCopyRunEnd end) override;
 
     std::intptr_t Receive(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
+    // Looks whether the watched connector still answers.
+    void LookAtConnector();
+    void Watch(platform::WindowHandle connector);
 
     TCopySessionHost &Host;
     std::string ProgramDir_;
+    // The iPad the connector serves now, and the one whose library was
+    // announced last: a run is bound to the latter.
+    std::uint64_t ServedDevice = 0;
+    std::uint64_t LibraryDevice_ = 0;
+    // The connector watched, 0 for none; while a run is open it is the run's.
+    platform::WindowHandle WatchedConnector = 0;
+    bool WatchingAlways = false;
+    QTimer ConnectorWatch;
     ConnectorLink Link_;
     TCopyRun Run_{*this};
 };

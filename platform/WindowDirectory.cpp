@@ -100,6 +100,32 @@ std::optional<WindowDirectory::NewEndpoint> WindowDirectory::createEndpoint(std:
     return endpoint;
 }
 
+namespace {
+
+// Whether a window of our user answers at path; the file of a dead one is
+// removed on the way.
+bool isLiveWindow(const std::string &path)
+{
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode) || info.st_uid != ::geteuid())
+        return false;
+    FileDescriptor probe;
+    switch (unixsocket::connectTo(path, probe)) {
+    case unixsocket::ConnectResult::Connected:
+        return unixsocket::peerUid(probe.get()) == ::geteuid();
+    case unixsocket::ConnectResult::Busy:
+        return true;
+    case unixsocket::ConnectResult::Refused:
+        ::unlink(path.c_str());
+        return false;
+    case unixsocket::ConnectResult::Failed:
+        return false;
+    }
+    return false;
+}
+
+} // namespace
+
 WindowHandle WindowDirectory::find(std::string_view className, std::string_view title)
 {
     const auto folder = windowFolder(className, title);
@@ -114,25 +140,16 @@ WindowHandle WindowDirectory::find(std::string_view className, std::string_view 
         if (name.starts_with('.'))
             continue;
         const std::string path = *folder + "/" + name;
-        struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode) || info.st_uid != ::geteuid())
-            continue;
-        FileDescriptor probe;
-        switch (unixsocket::connectTo(path, probe)) {
-        case unixsocket::ConnectResult::Connected:
-            if (unixsocket::peerUid(probe.get()) == ::geteuid())
-                return handleFor(path);
-            break;
-        case unixsocket::ConnectResult::Busy:
+        if (isLiveWindow(path))
             return handleFor(path);
-        case unixsocket::ConnectResult::Refused:
-            ::unlink(path.c_str());
-            break;
-        case unixsocket::ConnectResult::Failed:
-            break;
-        }
     }
     return 0;
+}
+
+bool WindowDirectory::alive(WindowHandle window)
+{
+    const std::optional<std::string> path = pathOf(window);
+    return path && isLiveWindow(*path);
 }
 
 std::optional<std::string> WindowDirectory::pathOf(WindowHandle window) const

@@ -34,6 +34,9 @@ public:
     // windows found on the way are removed.
     WindowHandle find(std::string_view className, std::string_view title);
 
+    // Whether window, a handle this process was given, still answers.
+    bool alive(WindowHandle window);
+
     std::optional<std::string> pathOf(WindowHandle window) const;
 
 private:

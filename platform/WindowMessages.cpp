@@ -21,6 +21,11 @@ WindowHandle findWindow(std::string_view className, std::string_view title)
     return WindowDirectory::instance().find(className, title);
 }
 
+bool windowExists(WindowHandle window)
+{
+    return window != 0 && WindowDirectory::instance().alive(window);
+}
+
 namespace {
 
 // The frame of a message given as sendMessage takes it; nothing when its

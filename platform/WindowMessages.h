@@ -87,6 +87,10 @@ bool destroyWindow(WindowHandle window);
 // 0. Thread-safe. The same window always yields the same handle.
 WindowHandle findWindow(std::string_view className, std::string_view title);
 
+// Whether window (a handle findWindow or registerWindow gave) still answers:
+// false once its process or thread has removed it or died. Thread-safe.
+bool windowExists(WindowHandle window);
+
 // Sends a message and waits for the procedure's return value. For
 // WM_COPYDATA, lParam points at a CopyDataStruct whose bytes (at most 64 KiB
 // less 36) are copied into the message; other messages carry wParam and

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +32,8 @@
 #include "browser/DialogHooks.h"
 #include "browser/FrmMain.h"
 #include "browser/FrmReport.h"
+#include "browser/MainWindowMessages.h"
+#include "browser/RunningWindow.h"
 #include "browser/SaveFolderDialog.h"
 #include "controls/TCVKButton.h"
 #include "controls/TCVKProgressBar.h"
@@ -39,6 +43,8 @@
 #include "core/TMessageThread.h"
 #include "platform/LocalText.h"
 #include "platform/ProfileFile.h"
+#include "MessageTestSupport.h"
+#include "channel/Channel.h"
 #include "support/FileBytes.h"
 #include "support/QtLoop.h"
 #include "support/SimulatedIPad.h"
@@ -567,6 +573,132 @@ TEST_F(CopyOutTest, FolderThatCannotBeWrittenIsSaidBeforeTheRun)
         EXPECT_EQ(form->ButtonCopy->Caption(), "Copy");
         EXPECT_EQ(form->FormReport->Showings(), 0);
     }
+}
+
+// A connector that goes away mid-run ends the run as lost within a second,
+// also while a Stop waits for its confirmation: no connector started since
+// takes the run's requests or its Stop.
+TEST_F(CopyOutTest, ConnectorGoneDuringARunEndsItAsLostAndStopNeverWaitsForIt)
+{
+    for (const bool stopAfterwards : {false, true}) {
+        SCOPED_TRACE(stopAfterwards ? "Stop pressed after it went" : "nothing pressed");
+        const int showings = form ? form->FormReport->Showings() : 0;
+        if (!form)
+            open({{"One", testsupport::patternBytes(4 << 20, 1)}, {"Two", testsupport::patternBytes(100, 2)}}, 100);
+        else
+            ASSERT_TRUE(waitFor([&] { return form->LibraryLoaded; }));
+        fs::remove_all(outFolder);
+        fs::create_directories(outFolder);
+        mark({0, 1});
+        clickCopy();
+        ASSERT_TRUE(waitFor([&] { return testsupport::beingWritten(out("One.mp3")); }));
+        for (const int pid : form->Link().startedConnectorProcesses())
+            ::kill(pid, SIGKILL);
+        if (stopAfterwards) {
+            DialogHooks::setNextAnswer(QMessageBox::Yes);
+            QTest::mouseClick(form->ButtonCopy, Qt::LeftButton); // it reads "Stop"
+        }
+        ASSERT_TRUE(waitFor([&] { return form->FormReport->Showings() == showings + 1; }));
+        // A Stop pressed after the watch has seen it go finds the run ended.
+        if (stopAfterwards) {
+            EXPECT_TRUE(status() == "Copy Terminated" || status() == "Lost iPad Connection") << status().toStdString();
+        } else {
+            EXPECT_EQ(status(), "Lost iPad Connection");
+        }
+        EXPECT_FALSE(form->CopyInProgress());
+        EXPECT_TRUE(form->ButtonCopy->isEnabled());
+        EXPECT_EQ(form->ButtonCopy->Caption(), "Copy");
+        if (!stopAfterwards) {
+            EXPECT_EQ(reportPaths(), QStringList(2, "Lost iPad Connection."));
+        }
+        const std::vector<std::string> log = logEntries();
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                                [](const std::string &entry) { return entry.starts_with("ConnectorGone:"); }));
+        // The next run has a connector again, which finds the iPad anew.
+        form->LibraryLoaded = false;
+        form->FindConnector();
+    }
+}
+
+// The report opens once the connector's last answer has been taken, so what
+// the connector says while it is open (an iPad unplugged) reaches the window.
+TEST_F(CopyOutTest, AnIPadUnpluggedWhileTheReportIsOpenReachesTheWindow)
+{
+    open({{"One", testsupport::patternBytes(100, 1)}});
+    DialogHooks::setAnswerReportAtOnce(false);
+    bool unplugged = false;
+    bool detachSeenWhileOpen = false;
+    QElapsedTimer patience;
+    QTimer look;
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (!form->FormReport->isVisible())
+            return;
+        if (!unplugged) {
+            unplugged = writer.unplug(kSerial);
+            patience.start();
+        } else if (!form->LibraryLoaded || patience.hasExpired(10'000)) {
+            detachSeenWhileOpen = !form->LibraryLoaded;
+            form->FormReport->close();
+            look.stop();
+        }
+    });
+    look.start();
+    mark({0});
+    clickCopy();
+    ASSERT_TRUE(waitFor([&] { return form->FormReport->Showings() == 1 && !form->FormReport->isVisible(); }));
+    EXPECT_TRUE(detachSeenWhileOpen);
+    EXPECT_EQ(reportCell(1, 1).toStdString(), out("One.mp3"));
+}
+
+// A second iPad plugged in mid-run is served from then on; the run reads on
+// only from the iPad its songs were chosen from, so no file holds the other
+// iPad's bytes under a song of the first.
+TEST_F(CopyOutTest, ASecondIPadPluggedInMidRunServesNoneOfTheRunsSongs)
+{
+    open({{"One", testsupport::patternBytes(3 << 20, 1)},
+          {"Two", testsupport::patternBytes(100, 2)},
+          {"Three", testsupport::patternBytes(100, 3)}},
+         100);
+    testsupport::LibrarySpec library;
+    for (std::size_t i = 0; i < songs.size(); ++i)
+        library.songs.push_back({.id = static_cast<std::int32_t>(2000 + i),
+                                 .title = u"Other",
+                                 .location = platform::localToUtf16(location(i)),
+                                 .details = {.FileSize = 7}});
+    ASSERT_TRUE(testsupport::writeLibrary(writer, "ipad-2", library, testsupport::DatabaseForm::Plain,
+                                          [](std::size_t) { return std::string("other's"); }));
+    mark({0, 1, 2});
+    clickCopy();
+    ASSERT_TRUE(waitFor([&] { return testsupport::beingWritten(out("One.mp3")); }));
+    ASSERT_TRUE(writer.plugIn("ipad-2", testsupport::iPadSettings(0)));
+    ASSERT_TRUE(waitFor([&] { return form->FormReport->Showings() == 1; }));
+
+    // The song being copied ends by what happened to it: it was read whole.
+    EXPECT_EQ(reportCell(1, 1).toStdString(), out("One.mp3"));
+    EXPECT_TRUE(testsupport::fileHolds(outFolder / "One.mp3", songs[0].bytes));
+    EXPECT_EQ(reportCell(1, 2), "Copy Failed");
+    EXPECT_EQ(reportCell(1, 3), "Copy Failed");
+    EXPECT_EQ(outFiles(), std::vector<std::string>{"One.mp3"});
+}
+
+// One window per user session: a second start shows the first; a program of
+// ours that answers to the window's name without being one is told apart.
+TEST_F(CopyOutTest, ASecondStartBringsTheFirstWindowToTheFront)
+{
+    EXPECT_EQ(BringRunningWindowToFront(), TRunningMainWindow::None);
+    open({});
+    form->showMinimized();
+    EXPECT_EQ(BringRunningWindowToFront(), TRunningMainWindow::Window);
+    EXPECT_FALSE(form->isMinimized());
+    form->FormClose();
+    form.reset();
+
+    WindowThread copyCommand(channel::kMainWindowClass, channel::kMainWindowTitle,
+                             [](platform::WindowHandle, std::uint32_t, std::uintptr_t, std::intptr_t) -> std::intptr_t {
+                                 return 0;
+                             });
+    EXPECT_EQ(BringRunningWindowToFront(), TRunningMainWindow::OtherProgram);
 }
 
 } // namespace

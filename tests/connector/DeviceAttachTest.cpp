@@ -1,5 +1,7 @@
 #include "ConnectorTest.h"
 
+#include "channel/Channel.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -53,8 +55,9 @@ TEST_F(DeviceAttach, IPadWithCompressedDatabaseGivesSixSevenAndAnIdenticalCopy)
     ASSERT_TRUE(writer.plugIn("ipad", iPad()));
 
     ASSERT_TRUE(mainWindow->waitForCount(2));
-    // Notices carry the code, its NUL and a pad byte.
-    EXPECT_EQ(mainWindow->rawMessages(), (std::vector<std::string>{{"6\0\0", 3}, {"7\0\0", 3}}));
+    // Notices carry the code, its NUL and a pad byte; "6" the number of the
+    // iPad in its place.
+    EXPECT_EQ(mainWindow->rawMessages(), (std::vector<std::string>{{"6\0d1", 4}, {"7\0\0", 3}}));
     EXPECT_TRUE(fileHolds(programFolder / "icdba.ant", database));
     EXPECT_EQ(databaseFiles(), std::vector<std::string>{"icdba.ant"});
 }
@@ -113,7 +116,7 @@ TEST_F(DeviceAttach, TwoFailedFetchesLeaveNoEarlierCopyToBeRead)
 // The simulated devices are reported in the order of their serials when they
 // come together, so an iPad named after a device shows by its notices that
 // the device was dealt with.
-TEST_F(DeviceAttach, DevicesLeftAloneSendNothingOnAttachAndFourOnDetach)
+TEST_F(DeviceAttach, DevicesLeftAloneSendNothingAtAll)
 {
     struct Case {
         const char *name;
@@ -137,12 +140,12 @@ TEST_F(DeviceAttach, DevicesLeftAloneSendNothingOnAttachAndFourOnDetach)
         ASSERT_TRUE(writer.plugIn(name, settings));
         ASSERT_TRUE(writer.plugIn("z-ipad", iPad()));
         ASSERT_TRUE(mainWindow->waitForCount(2));
-        // Its "4" empties the main window's view: the iPad is shown again.
+        // Its going neither empties the main window's view nor ends a run;
+        // the iPad's "4", handled after it, shows that it was dealt with.
         ASSERT_TRUE(writer.unplug(name));
-        ASSERT_TRUE(mainWindow->waitForCount(5));
         ASSERT_TRUE(writer.unplug("z-ipad"));
-        ASSERT_TRUE(mainWindow->waitForCount(6));
-        EXPECT_EQ(mainWindow->texts(), (std::vector<std::string>{"6", "1", "4", "6", "1", "4"}));
+        ASSERT_TRUE(mainWindow->waitForCount(3));
+        EXPECT_EQ(mainWindow->texts(), (std::vector<std::string>{"6", "1", "4"}));
     }
     // Their databases were never fetched (the iPad has none).
     EXPECT_EQ(databaseFiles(), std::vector<std::string>{});
@@ -246,7 +249,7 @@ TEST_F(DeviceAttach, APairedIPhoneAttachedLaterDoesNotServeTheSongCopies)
     EXPECT_TRUE(fileHolds(outFolder / "song.mp3", "song of the a-ipad"));
 }
 
-TEST_F(DeviceAttach, AnotherDeviceGoingLeavesTheServingIPadAnnounced)
+TEST_F(DeviceAttach, AnotherDeviceGoingSaysNothingAndTheServingIPadStays)
 {
     struct Case {
         const char *name;
@@ -270,19 +273,19 @@ TEST_F(DeviceAttach, AnotherDeviceGoingLeavesTheServingIPadAnnounced)
             ASSERT_TRUE(writer.unplug(serving));
         } else {
             ASSERT_TRUE(writer.plugIn(other, settings));
-            // Dealt with once a device plugged in after it was (see above).
-            auto refusing = iPad();
-            refusing.fileService = false;
-            const std::size_t said = errorOutput().size();
-            ASSERT_TRUE(writer.plugIn(std::string("refusing ") + name, refusing));
-            ASSERT_TRUE(waitUntil([&] { return errorOutput().size() > said; }));
             ASSERT_TRUE(writer.unplug(other));
         }
         const std::string stays = otherIsAnIPad ? other : serving;
+        // Notifications are handled in order: once a device plugged in after
+        // the departure has said on stderr that its file service is refused,
+        // the departure has been dealt with.
+        auto refusing = iPad();
+        refusing.fileService = false;
+        const std::size_t said = errorOutput().size();
+        ASSERT_TRUE(writer.plugIn(std::string("refusing ") + name, refusing));
+        ASSERT_TRUE(waitUntil([&] { return errorOutput().size() > said; }));
 
-        ASSERT_TRUE(mainWindow->waitForCount(3));
-        EXPECT_EQ(mainWindow->texts(), (std::vector<std::string>{"4", "6", "1"}));
-        EXPECT_TRUE(fileHolds(programFolder / "idba.ant", stays));
+        EXPECT_EQ(mainWindow->texts(), std::vector<std::string>{});
         writeDeviceFile(stays, "/song.mp3", "song of " + stays);
         // A name of its own: a song copy never replaces the earlier case's.
         const fs::path local = outFolder / (std::string(name) + ".mp3");
@@ -358,6 +361,40 @@ TEST_F(DeviceAttach, TheLaterOfTwoIPadsServesTheSongCopies)
     }
     EXPECT_EQ(copySong("/song.mp3", outFolder / "song.mp3"), 0);
     EXPECT_TRUE(fileHolds(outFolder / "song.mp3", "song of the second"));
+}
+
+// A copy bound to the iPad its songs were chosen from is never read from
+// another: the same path on the iPad now served holds another song.
+TEST_F(DeviceAttach, ACopyBoundToAnIPadNoLongerServedIsRefusedUnread)
+{
+    for (const char *serial : {"a-first", "b-second"})
+        writeDeviceFile(serial, "/song.mp3", std::string("song of the ") + serial);
+    mainWindow->clear();
+    ASSERT_TRUE(writer.plugIn("a-first", iPad()));
+    ASSERT_TRUE(mainWindow->waitForCount(2));
+    const std::uint64_t first = channel::deviceNumberOf(mainWindow->rawMessages()[0]);
+    ASSERT_NE(first, 0u);
+    const auto copyBoundTo = [&](std::uint64_t device, const fs::path &local) {
+        channel::CopyBinding binding;
+        binding.device = device;
+        return sendToConnector(channel::copyRequestBytes("/song.mp3", local.string(), binding));
+    };
+    ASSERT_EQ(copyBoundTo(first, outFolder / "first.mp3"), 0);
+    EXPECT_TRUE(fileHolds(outFolder / "first.mp3", "song of the a-first"));
+
+    mainWindow->clear();
+    ASSERT_TRUE(writer.plugIn("b-second", iPad()));
+    ASSERT_TRUE(mainWindow->waitForCount(2));
+    const std::uint64_t second = channel::deviceNumberOf(mainWindow->rawMessages()[0]);
+    EXPECT_NE(second, first);
+    mainWindow->clear();
+    ASSERT_EQ(copyBoundTo(first, outFolder / "wrong.mp3"), 0);
+    ASSERT_TRUE(mainWindow->waitForCount(1));
+    EXPECT_EQ(channel::copyAnswerOf(mainWindow->rawMessages()[0])->result, channel::CopyResult::OtherDevice);
+    EXPECT_FALSE(fs::exists(outFolder / "wrong.mp3"));
+    // Unbound requests and those bound to the iPad served are served as ever.
+    ASSERT_EQ(copyBoundTo(second, outFolder / "second.mp3"), 0);
+    EXPECT_TRUE(fileHolds(outFolder / "second.mp3", "song of the b-second"));
 }
 
 } // namespace

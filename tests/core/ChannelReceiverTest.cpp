@@ -9,7 +9,7 @@ namespace {
 
 class Recorder : public ChannelReceiver {
 public:
-    void DeviceConnected() override { calls += "connected "; }
+    void DeviceConnected(std::uint64_t) override { calls += "connected "; }
     void DatabaseCopied(bool compressed) override { calls += compressed ? "compressed " : "plain "; }
     void CopyServed(const std::optional<channel::CopyAnswer> &answer) override
     {

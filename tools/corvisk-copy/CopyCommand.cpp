@@ -34,7 +34,6 @@ namespace {
 constexpr std::chrono::seconds kStopLimit{30};
 constexpr std::chrono::seconds kThreadLimit{10};
 constexpr std::chrono::milliseconds kProgressInterval{250};
-constexpr std::chrono::milliseconds kConnectorWatchInterval{500};
 constexpr std::chrono::milliseconds kPatienceBeforeWaitNotice{1000};
 
 void Say(const std::string &message)
@@ -68,8 +67,6 @@ TCopyCommand::TCopyCommand(TCopyOptions options, std::string programDir)
     connect(&WaitTimer, &QTimer::timeout, this, &TCopyCommand::WaitExpired);
     ProgressTimer.setInterval(kProgressInterval);
     connect(&ProgressTimer, &QTimer::timeout, this, [this] { Progress.Tick(); });
-    ConnectorWatch.setInterval(kConnectorWatchInterval);
-    connect(&ConnectorWatch, &QTimer::timeout, this, &TCopyCommand::WatchConnector);
 }
 
 TCopyCommand::~TCopyCommand() = default;
@@ -109,6 +106,8 @@ int TCopyCommand::Exec()
         return csNoIPad;
     }
     Session.FindConnector();
+    // Nothing else would tell us that it went while we wait for an iPad.
+    Session.WatchConnectorAlways();
     WaitTimer.start(std::chrono::seconds(Options.waitSeconds));
     // Said only when the iPad does not answer at once.
     QTimer::singleShot(kPatienceBeforeWaitNotice, this, [this] {
@@ -137,7 +136,6 @@ void TCopyCommand::Finish(int status)
     Status = status;
     WaitTimer.stop();
     ProgressTimer.stop();
-    ConnectorWatch.stop();
     QCoreApplication::exit(status);
 }
 
@@ -167,22 +165,21 @@ void TCopyCommand::EndRequested()
     StopRequested = true;
     Progress.Clear();
     Say("stopping; the song being copied is removed (Ctrl+C again leaves at once)");
-    if (!CopyRun.Terminate()) {
+    if (!Session.StopRun()) {
         Say("the connector is gone; stopped");
         Finish(csNotAllCopied);
     }
 }
 
-void TCopyCommand::WatchConnector()
+void TCopyCommand::ConnectorGone()
 {
-    if (Finished || platform::findWindow(channel::kConnectorClass, channel::kConnectorTitle) != 0)
+    if (Finished)
         return;
     // It crashed or was ended: the request it was serving is never answered.
     Progress.Clear();
     Say("the connector has ended; the songs not copied yet are not copied");
-    if (CopyRun.CopyInProgress() || CopyRun.StopPending())
-        CopyRun.OnConnectorGone(); // ends the run, from the song being copied on
-    else
+    // A run open ends now, from the song being copied on, and finishes us.
+    if (!CopyRun.CopyInProgress() && !CopyRun.StopPending())
         Finish(csNotAllCopied);
 }
 
@@ -298,8 +295,7 @@ void TCopyCommand::StartCopy(const std::vector<std::int32_t> &chosen)
     RunFolder = folderText;
     if (Progress.IsTerminal())
         ProgressTimer.start();
-    ConnectorWatch.start();
-    CopyRun.Start();
+    Session.StartRun();
 }
 
 void TCopyCommand::MessageFailed(const std::exception &error)

@@ -58,8 +58,7 @@ private:
     bool WritePlaylists() const;
     void WaitExpired();
     void EndRequested();
-    // Ends the run when the connector's window is gone: no reply can come.
-    void WatchConnector();
+    void ConnectorGone() override;
     // Leaves Qt's loop with this status; the connector is stopped after it.
     void Finish(int status);
 
@@ -73,7 +72,6 @@ private:
     TCopyProgress Progress;
     QTimer WaitTimer;
     QTimer ProgressTimer;
-    QTimer ConnectorWatch;
     std::unique_ptr<QSocketNotifier> EndRequests;
     bool DeviceSeen = false;
     bool LibraryLoaded = false;
