@@ -6,10 +6,12 @@ namespace platform {
 
 PathState lookUpPath(const std::string &path)
 {
+    // The entry itself: a link to a file of the right size elsewhere is no
+    // copy in this place.
     struct stat status {};
-    if (::stat(path.c_str(), &status) == 0)
-        return {true, S_ISREG(status.st_mode) ? std::optional<std::uint64_t>(status.st_size) : std::nullopt};
-    return {pathExists(path), std::nullopt};
+    if (::lstat(path.c_str(), &status) != 0)
+        return {false, std::nullopt};
+    return {true, S_ISREG(status.st_mode) ? std::optional<std::uint64_t>(status.st_size) : std::nullopt};
 }
 
 bool pathExists(const std::string &path)

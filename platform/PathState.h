@@ -12,12 +12,12 @@ namespace platform {
 struct PathState {
     // Anything, even a dangling link, stands at the path.
     bool exists = false;
-    // The size of the regular file at the path (links followed); none for
-    // anything else.
+    // The size of the regular file at the path; none for anything else, a
+    // link to a regular file included.
     std::optional<std::uint64_t> regularFileSize;
 };
 
-// One stat, and an lstat only where nothing is found through links.
+// One lstat: what stands at the path itself, a link not followed.
 PathState lookUpPath(const std::string &path);
 
 // Whether anything, even a dangling link, stands at path: one lstat.

@@ -1,6 +1,7 @@
 #include "core/CopyRun.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -433,6 +434,29 @@ TEST_F(CopyRunTest, SecondRunFindsEverySongAlreadyThereAndAsksForNone)
     EXPECT_TRUE(testsupport::fileHolds(out("Band/Album/Song(1).mp3"), again.back().bytes));
     EXPECT_EQ(testsupport::fileNamesIn(outFolder / "Band/Album"),
               (std::vector<std::string>{"Intro(1).mp3", "Intro(2).mp3", "Intro.mp3", "Song(1).mp3", "Song.mp3"}));
+}
+
+// Only a regular file of the song's size is the song already there: a link
+// to one elsewhere, a fifo or a folder of that name is not, and the song is
+// copied beside it.
+TEST_F(CopyRunTest, ALinkAFifoOrAFolderAtTheNameIsNeverTheSongAlreadyThere)
+{
+    const std::vector<Song> songs = {{"Linked", song(1) + ".mp3", testsupport::patternBytes(1000, 1)},
+                                     {"Fifo", song(2) + ".mp3", testsupport::patternBytes(1000, 2)},
+                                     {"Folder", song(3) + ".mp3", testsupport::patternBytes(1000, 3)}};
+    attach(songs);
+    const fs::path album = outFolder / "Band/Album";
+    fs::create_directories(album);
+    std::ofstream(root / "elsewhere.mp3", std::ios::binary) << songs[0].bytes;
+    fs::create_symlink(root / "elsewhere.mp3", album / "Linked.mp3");
+    ASSERT_EQ(::mkfifo((album / "Fifo.mp3").c_str(), 0600), 0);
+    fs::create_directory(album / "Folder.mp3");
+    queueSkipping(songs);
+    runToTheEnd();
+    EXPECT_EQ(host.reportPaths, (std::vector<std::string>{out("Band/Album/Linked(1).mp3"), out("Band/Album/Fifo(1).mp3"),
+                                                          out("Band/Album/Folder(1).mp3")}));
+    for (std::size_t i = 0; i < songs.size(); ++i)
+        EXPECT_TRUE(testsupport::fileHolds(host.reportPaths[i], songs[i].bytes));
 }
 
 // An unplug cuts a run short; the same run again copies only what is missing.

@@ -37,7 +37,7 @@ const Kind kKinds[] = {
          writeBytes(at.string() + ".real", 77);
          fs::create_symlink(at.filename().string() + ".real", at);
      },
-     {true, 77}},
+     {true, std::nullopt}},
     {"DanglingLink", [](const fs::path &at) { fs::create_symlink("nowhere", at); }, {true, std::nullopt}},
 };
 
