@@ -19,7 +19,6 @@
 #include "core/CopySession.h"
 #include "core/CopySettings.h"
 #include "core/RunProgress.h"
-#include "core/WrittenBytes.h"
 #include "core/UpdateCheckFetch.h"
 #include "core/UpdateCheckThread.h"
 #include "library/SongFilter.h"
@@ -316,14 +315,12 @@ public:
     core::TCopyRun &CopyRun() { return Session.Run(); }
     const core::TCopyRun &CopyRun() const { return Session.Run(); }
     TFormReport *FormReport = nullptr; // made once, shown at the end of every run
-    // How far the run has come, by bytes: ProgressBarItunes and the figures
-    // beneath it ("3 of 12, 14.2 MB of 48.0 MB, 0:35 left", songs done),
-    // measured on ProgressTimer while a song is written and at every answer.
+    // How far the run has come, by bytes, as the session measures it:
+    // ProgressBarItunes and the figures beneath it ("3 of 12, 14.2 MB of
+    // 48.0 MB, 0:35 left", songs done).
+    void RunProgressed() override;
     void ShowRunProgress();
     QLabel *ProgressFigures = nullptr;
-    QTimer *ProgressTimer = nullptr;
-    core::TRunProgress RunProgress;
-    core::TWrittenBytes SongBytes; // of the song being copied
     // The folder the last run went into (settings file); the save dialog opens there.
     std::string LastCopyFolder;
 

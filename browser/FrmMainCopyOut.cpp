@@ -33,8 +33,6 @@ namespace {
 
 constexpr int kTitleColumn = TSongGridRows::kTitleColumn;
 constexpr int kSongIdColumn = TSongGridRows::kSongIdColumn; // hidden
-// How often the progress looks at the file being written.
-constexpr std::chrono::milliseconds kProgressInterval{250};
 
 // The library's songs by id; where ids repeat, the last song in library
 // order, as FindSongById gives it.
@@ -66,9 +64,6 @@ void TFormMain::CreateCopyOutControls()
     figures.setPixelSize(11);
     ProgressFigures->setFont(figures);
     ProgressFigures->hide();
-    ProgressTimer = new QTimer(this);
-    ProgressTimer->setInterval(kProgressInterval);
-    connect(ProgressTimer, &QTimer::timeout, this, &TFormMain::ShowRunProgress);
 }
 
 void TFormMain::ButtonCopyClick()
@@ -149,14 +144,8 @@ void TFormMain::CopyoutSongClick()
         LastCopyFolder = folder;
         Notifier->setDetail(GetLngText(text::CopyingInto).arg(QString::fromStdString(folder)));
         ButtonCopy->setCaption(GetLngText(text::Stop));
-        std::vector<std::uint64_t> sizes;
-        sizes.reserve(entries.size());
-        for (const core::TCopyEntry &entry : entries)
-            sizes.push_back(entry.FileSize);
-        RunProgress.Start(sizes, core::TRunProgress::Clock::now());
         ProgressBarItunes->show();
         ProgressFigures->show();
-        ProgressTimer->start();
         Session.StartRun();
     } catch (const std::exception &error) {
         TLogClass::WriteLog(std::string("CopyoutClick:") + error.what());
@@ -173,7 +162,6 @@ void TFormMain::StopCopyOutClick()
     if (!CopyInProgress())
         return;
     ShowStatus(std::to_string(iPad ? iPad->GetSongCount() : 0) + " " + GetLngText8(text::FilesFound));
-    ProgressTimer->stop();
     ProgressFigures->hide();
     ProgressBarItunes->setPosition(0);
     ButtonCopy->setCaption(GetLngText(text::Copy));
@@ -209,13 +197,12 @@ void TFormMain::SongRequested(int index)
     const core::TCopyEntry &entry = entries[static_cast<std::size_t>(index)];
     ShowStatus(GetLngText8(text::Copying) + " " + std::to_string(index + 1) + " " + GetLngText8(text::Of) + " " +
                std::to_string(entries.size()) + " " + GetLngText8(text::Files) + ":" + entry.Title);
-    SongBytes.Watch(entry.Target);
-    RunProgress.SongRequested(index);
 }
 
-void TFormMain::SongAnswered(int index, core::TCopyOutcome outcome)
+void TFormMain::SongAnswered(int, core::TCopyOutcome) {}
+
+void TFormMain::RunProgressed()
 {
-    RunProgress.SongSettled(index, outcome == core::TCopyOutcome::AlreadyThere);
     ShowRunProgress();
 }
 
@@ -223,18 +210,17 @@ void TFormMain::ShowRunProgress()
 {
     if (!CopyInProgress())
         return;
-    if (const auto written = SongBytes.Measure())
-        RunProgress.SongWritten(*written);
+    const core::TRunProgress &progress = Session.Progress();
     const auto now = core::TRunProgress::Clock::now();
-    ProgressBarItunes->setPosition(static_cast<int>(RunProgress.Share() * ProgressBarItunes->Max()));
+    ProgressBarItunes->setPosition(static_cast<int>(progress.Share() * ProgressBarItunes->Max()));
     const auto of = [](const auto &done, const auto &all) {
         return GetLngText(text::ProgressOf).arg(done, all);
     };
-    QStringList figures{of(QString::number(RunProgress.Settled()), QString::number(RunProgress.Count()))};
-    if (const auto total = RunProgress.TotalBytes())
-        figures << of(QString::fromStdString(core::FormatSize(RunProgress.BytesDone())),
+    QStringList figures{of(QString::number(progress.Settled()), QString::number(progress.Count()))};
+    if (const auto total = progress.TotalBytes())
+        figures << of(QString::fromStdString(core::FormatSize(progress.BytesDone())),
                       QString::fromStdString(core::FormatSize(*total)));
-    if (const auto left = RunProgress.TimeLeft(now))
+    if (const auto left = progress.TimeLeft(now))
         figures << GetLngText(text::ProgressTimeLeft).arg(QString::fromStdString(core::FormatDuration(*left)));
     ProgressFigures->setText(figures.join(QStringLiteral(", ")));
 }
@@ -269,7 +255,6 @@ void TFormMain::RunEnded(core::TCopyRunEnd end)
     Notifier->setDetail({});
     ButtonCopy->setCaption(GetLngText(text::Copy));
     ButtonCopy->setEnabled(true);
-    ProgressTimer->stop();
     ProgressFigures->hide();
     ProgressBarItunes->setPosition(0);
     ProgressBarItunes->hide();

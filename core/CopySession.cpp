@@ -11,6 +11,8 @@ namespace {
 // Often enough that a run whose connector went ends within a second; each
 // look is one connect to the connector's endpoint.
 constexpr std::chrono::milliseconds kConnectorWatchInterval{400};
+// How often the file being written is measured for the progress.
+constexpr std::chrono::milliseconds kProgressInterval{250};
 
 } // namespace
 
@@ -18,6 +20,8 @@ TCopySession::TCopySession(TCopySessionHost &host) : Host(host)
 {
     ConnectorWatch.setInterval(kConnectorWatchInterval);
     QObject::connect(&ConnectorWatch, &QTimer::timeout, &Link_, [this] { LookAtConnector(); });
+    ProgressTick.setInterval(kProgressInterval);
+    QObject::connect(&ProgressTick, &QTimer::timeout, &Link_, [this] { MeasureProgress(); });
 }
 
 bool TCopySession::StartRun()
@@ -25,11 +29,29 @@ bool TCopySession::StartRun()
     // Watched from before the first request: a run may also end within
     // Start, which stops the watch again. The run finds the same connector.
     Watch(FindConnector());
+    std::vector<std::uint64_t> sizes;
+    sizes.reserve(Run_.Entries().size());
+    for (const TCopyEntry &entry : Run_.Entries())
+        sizes.push_back(entry.FileSize);
+    Progress_.Start(sizes, TRunProgress::Clock::now());
+    SongBytes_.reset();
+    ProgressTick.start();
     if (Run_.Start())
         return true;
+    ProgressTick.stop();
     if (!WatchingAlways)
         ConnectorWatch.stop();
     return false;
+}
+
+void TCopySession::MeasureProgress()
+{
+    if (!Run_.CopyInProgress())
+        return;
+    SongBytes_ = SongFile.Measure();
+    if (SongBytes_)
+        Progress_.SongWritten(*SongBytes_);
+    Host.RunProgressed();
 }
 
 bool TCopySession::StopRun()
@@ -139,18 +161,25 @@ void TCopySession::DeviceDetached()
 
 void TCopySession::SongRequested(int index)
 {
+    Progress_.SongRequested(index);
+    SongFile.Watch(Run_.Entries()[static_cast<std::size_t>(index)].Target);
+    SongBytes_.reset();
     Host.SongRequested(index);
+    Host.RunProgressed();
 }
 
 void TCopySession::SongAnswered(int index, TCopyOutcome outcome)
 {
+    Progress_.SongSettled(index, outcome == TCopyOutcome::AlreadyThere);
     Host.SongAnswered(index, outcome);
+    Host.RunProgressed();
 }
 
 void TCopySession::RunEnded(TCopyRunEnd end)
 {
     if (!WatchingAlways)
         ConnectorWatch.stop();
+    ProgressTick.stop();
     Host.RunEnded(end);
 }
 

@@ -9,6 +9,8 @@
 #include "ChannelReceiver.h"
 #include "ConnectorLink.h"
 #include "CopyRun.h"
+#include "RunProgress.h"
+#include "WrittenBytes.h"
 
 namespace core {
 
@@ -32,6 +34,10 @@ public:
     virtual void SongRequested(int index) = 0;
     virtual void SongAnswered(int index, TCopyOutcome outcome) = 0;
     virtual void RunEnded(TCopyRunEnd end) = 0;
+
+    // The run's progress has moved (Progress()): a song was requested or
+    // settled, or more of it was written (looked at every quarter second).
+    virtual void RunProgressed() {}
 
     // The connector the session talks to has gone away (it crashed, or was
     // ended by someone else); told before an open run ends because of it.
@@ -77,6 +83,12 @@ public:
     // Watches the connector outside runs too, from now on: for a face that
     // has nothing else to notice its going by.
     void WatchConnectorAlways();
+
+    // How far the current (or last) run has come: songs, bytes, share, rate
+    // and time left, from the sizes the library gives and the bytes written.
+    const TRunProgress &Progress() const { return Progress_; }
+    // The bytes of the song being copied written so far, as last measured.
+    std::optional<std::uint64_t> SongBytesWritten() const { return SongBytes_; }
     // The connector's window, started if need be; 0 when there is none.
     platform::WindowHandle FindConnector() override;
     platform::WindowHandle OwnWindow() const override;
@@ -100,6 +112,8 @@ private:
     std::intptr_t Receive(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
     // Looks whether the watched connector still answers.
     void LookAtConnector();
+    // Measures the song being written and tells the host.
+    void MeasureProgress();
     void Watch(platform::WindowHandle connector);
 
     TCopySessionHost &Host;
@@ -112,6 +126,10 @@ private:
     platform::WindowHandle WatchedConnector = 0;
     bool WatchingAlways = false;
     QTimer ConnectorWatch;
+    TRunProgress Progress_;
+    TWrittenBytes SongFile;
+    std::optional<std::uint64_t> SongBytes_;
+    QTimer ProgressTick;
     ConnectorLink Link_;
     TCopyRun Run_{*this};
 };

@@ -87,16 +87,31 @@ std::optional<std::uint64_t> TRunProgress::TotalBytes() const
     return EverySizeKnown ? std::optional(TotalWeight) : std::nullopt;
 }
 
-std::optional<std::chrono::seconds> TRunProgress::TimeLeft(Clock::time_point now) const
+std::optional<double> TRunProgress::Rate(Clock::time_point now) const
 {
     const std::chrono::duration<double> elapsed = now - Started;
     // Songs found already there took no time: they say nothing of the rate.
     const std::uint64_t copied = DoneWeight - FoundWeight;
-    if (elapsed < kShortestEstimate || copied == 0)
+    if (elapsed.count() <= 0 || copied == 0)
         return std::nullopt;
-    const double rate = static_cast<double>(copied) / elapsed.count();
-    const double left = static_cast<double>(TotalWeight - DoneWeight) / rate;
+    return static_cast<double>(copied) / elapsed.count();
+}
+
+std::optional<std::chrono::seconds> TRunProgress::TimeLeft(Clock::time_point now) const
+{
+    const std::optional<double> rate = Rate(now);
+    if (now - Started < kShortestEstimate || !rate)
+        return std::nullopt;
+    const double left = static_cast<double>(TotalWeight - DoneWeight) / *rate;
     return std::chrono::seconds(static_cast<std::int64_t>(std::ceil(left)));
+}
+
+std::optional<std::uint64_t> TRunProgress::BytesPerSecond(Clock::time_point now) const
+{
+    const std::optional<double> rate = Rate(now);
+    if (!rate || !EverySizeKnown)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(*rate);
 }
 
 std::string FormatDuration(std::chrono::seconds duration)

@@ -47,6 +47,9 @@ public:
     // that rate says something (a little time has passed and something was
     // done).
     std::optional<std::chrono::seconds> TimeLeft(Clock::time_point now) const;
+    // Bytes copied per second since the start (songs found there left out);
+    // nothing before anything was copied, or without every size known.
+    std::optional<std::uint64_t> BytesPerSecond(Clock::time_point now) const;
 
 private:
     std::vector<std::uint64_t> Weights;
@@ -62,6 +65,8 @@ private:
     Clock::time_point Started;
 
     void Raise(std::size_t index, std::uint64_t done);
+    // Weight copied per second since the start; nothing before any was.
+    std::optional<double> Rate(Clock::time_point now) const;
 };
 
 // A time left as a clock shows it (ClockText); a negative one as "0:00".

@@ -144,6 +144,23 @@ TEST(RunProgressTimeLeft, SongsFoundAlreadyThereDoNotSpeedTheRateUp)
     progress.SongRequested(1);
     progress.SongWritten(500);
     EXPECT_EQ(progress.TimeLeft(start + 4s), 12s); // 125 bytes a second, 1500 to go
+    EXPECT_EQ(progress.BytesPerSecond(start + 4s), 125u);
+}
+
+TEST(RunProgressRate, IsSaidInBytesOnlyWhenEverySizeIsKnown)
+{
+    const TRunProgress::Clock::time_point start{};
+    TRunProgress progress;
+    progress.Start(std::vector<std::uint64_t>{1000, 0}, start);
+    progress.SongRequested(0);
+    progress.SongWritten(1000);
+    // The weight of a song of unknown size is a guess, not bytes.
+    EXPECT_EQ(progress.BytesPerSecond(start + 2s), std::nullopt);
+    progress.Start(std::vector<std::uint64_t>{1000, 3000}, start);
+    EXPECT_EQ(progress.BytesPerSecond(start + 2s), std::nullopt); // nothing copied yet
+    progress.SongRequested(0);
+    progress.SongWritten(1000);
+    EXPECT_EQ(progress.BytesPerSecond(start + 2s), 500u);
 }
 
 TEST(RunProgressTimeLeft, ReadsAsAClock)

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/AtomicFile.h"
-#include "support/TempFolder.h"
 
 namespace {
 
@@ -21,23 +19,18 @@ std::string Written(std::FILE *stream)
     return text;
 }
 
-TEST(CopyProgress, TerminalLineShowsTheBytesOfTheCopyUnderWay)
+TEST(CopyProgress, TerminalLineShowsTheFiguresOfTheCopyUnderWayInPlace)
 {
-    testsupport::TempFolder folder;
-    const auto target = folder / "One.mp3";
-    // The connector writes a song under a temporary name until it is complete.
-    platform::AtomicFile partial(target, platform::AtomicFile::Existing::Keep, platform::AtomicFile::Temporary::Named);
-    ASSERT_TRUE(partial.write(std::string(5000, 'x')));
-
     std::FILE *stream = std::tmpfile();
     ASSERT_NE(stream, nullptr);
     TCopyProgress progress(stream, true);
-    progress.SongRequested(0, 3, "One", target.string());
-    progress.Tick();
+    progress.SongRequested(0, 3, "One");
+    progress.Tick("5.0 kB at 1.0 kB/s");
+    progress.Tick("6.0 kB at 1.2 kB/s");
     const std::string shown = Written(stream);
     std::fclose(stream);
 
-    EXPECT_NE(shown.find("[1/3] One: 5.0 kB at "), std::string::npos) << shown;
+    EXPECT_EQ(shown, "\r\033[K[1/3] One: 5.0 kB at 1.0 kB/s\r\033[K[1/3] One: 6.0 kB at 1.2 kB/s");
 }
 
 TEST(CopyProgress, ATitleFromTheDeviceIsShownNotObeyed)
@@ -48,7 +41,8 @@ TEST(CopyProgress, ATitleFromTheDeviceIsShownNotObeyed)
         TCopyProgress progress(stream, terminal);
         // Clears the screen and sets the window title, in a terminal that obeys.
         const std::string title = "Song\x1b[2J\x1b]0;owned\x07\n";
-        progress.SongRequested(0, 1, title, "/nonexistent/Song.mp3");
+        progress.SongRequested(0, 1, title);
+        progress.Tick("starting");
         progress.SongAnswered(0, 1, title, core::TCopyOutcome::Failed, "Copy Failed");
         const std::string shown = Written(stream);
         std::fclose(stream);
@@ -73,7 +67,7 @@ TEST(CopyProgress, LinesOfSongsFoundThereComeOutInOrderBeforeTheRunWaitsAgain)
     progress.SongAnswered(0, 4, "One", core::TCopyOutcome::AlreadyThere, "Already There");
     progress.SongAnswered(1, 4, "Two", core::TCopyOutcome::AlreadyThere, "Already There");
     // The run now waits on the connector for song three: what was found must show.
-    progress.SongRequested(2, 4, "Three", "/nonexistent/Three.mp3");
+    progress.SongRequested(2, 4, "Three");
     const std::string beforeTheCopy = Written(stream);
     progress.SongAnswered(2, 4, "Three", core::TCopyOutcome::Failed, "Copy Failed");
     progress.SongAnswered(3, 4, "Four", core::TCopyOutcome::AlreadyThere, "Already There");

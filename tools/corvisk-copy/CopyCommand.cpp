@@ -16,6 +16,7 @@
 #include "TabFields.h"
 #include "browser/SiteAddresses.h"
 #include "channel/Channel.h"
+#include "core/ByteSize.h"
 #include "core/CopyNaming.h"
 #include "core/DeviceSupport.h"
 #include "core/DurationText.h"
@@ -33,7 +34,6 @@ namespace {
 // How long the connector may take to end (it finishes a copy in progress).
 constexpr std::chrono::seconds kStopLimit{30};
 constexpr std::chrono::seconds kThreadLimit{10};
-constexpr std::chrono::milliseconds kProgressInterval{250};
 constexpr std::chrono::milliseconds kPatienceBeforeWaitNotice{1000};
 
 void Say(const std::string &message)
@@ -65,8 +65,6 @@ TCopyCommand::TCopyCommand(TCopyOptions options, std::string programDir)
 {
     WaitTimer.setSingleShot(true);
     connect(&WaitTimer, &QTimer::timeout, this, &TCopyCommand::WaitExpired);
-    ProgressTimer.setInterval(kProgressInterval);
-    connect(&ProgressTimer, &QTimer::timeout, this, [this] { Progress.Tick(); });
 }
 
 TCopyCommand::~TCopyCommand() = default;
@@ -135,7 +133,6 @@ void TCopyCommand::Finish(int status)
     Finished = true;
     Status = status;
     WaitTimer.stop();
-    ProgressTimer.stop();
     QCoreApplication::exit(status);
 }
 
@@ -293,8 +290,6 @@ void TCopyCommand::StartCopy(const std::vector<std::int32_t> &chosen)
     CopyRun.EmptyQueue();
     CopyRun.QueueSongs(queue, folderText, Options.copy);
     RunFolder = folderText;
-    if (Progress.IsTerminal())
-        ProgressTimer.start();
     Session.StartRun();
 }
 
@@ -307,15 +302,30 @@ void TCopyCommand::SongRequested(int index)
 {
     const std::vector<core::TCopyEntry> &entries = CopyRun.Entries();
     const core::TCopyEntry &entry = entries[static_cast<std::size_t>(index)];
-    Progress.SongRequested(index, static_cast<int>(entries.size()), entry.Title, entry.Target);
+    Progress.SongRequested(index, static_cast<int>(entries.size()), entry.Title);
 }
 
 void TCopyCommand::SongAnswered(int index, core::TCopyOutcome outcome)
 {
     const std::vector<core::TCopyEntry> &entries = CopyRun.Entries();
     const core::TCopyEntry &entry = entries[static_cast<std::size_t>(index)];
-    Progress.SongAnswered(index, static_cast<int>(entries.size()), entry.Title, outcome,
-                          std::string(core::ResultText(entry)));
+    const std::string result =
+        outcome == core::TCopyOutcome::Copied ? BytesAtRate(entry.Bytes) : std::string(core::ResultText(entry));
+    Progress.SongAnswered(index, static_cast<int>(entries.size()), entry.Title, outcome, result);
+}
+
+void TCopyCommand::RunProgressed()
+{
+    const std::optional<std::uint64_t> written = Session.SongBytesWritten();
+    Progress.Tick(written ? BytesAtRate(*written) : std::string("starting"));
+}
+
+std::string TCopyCommand::BytesAtRate(std::uint64_t bytes) const
+{
+    std::string text = core::FormatSize(bytes);
+    if (const auto rate = Session.Progress().BytesPerSecond(core::TRunProgress::Clock::now()))
+        text += " at " + core::FormatSize(*rate) + "/s";
+    return text;
 }
 
 void TCopyCommand::RunEnded(core::TCopyRunEnd end)

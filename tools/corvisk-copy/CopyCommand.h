@@ -48,6 +48,9 @@ private:
     void SongRequested(int index) override;
     void SongAnswered(int index, core::TCopyOutcome outcome) override;
     void RunEnded(core::TCopyRunEnd end) override;
+    void RunProgressed() override;
+    // bytes, and the run's rate when it is known ("3.1 MB at 2.0 MB/s").
+    std::string BytesAtRate(std::uint64_t bytes) const;
 
     // The library is read: list or copy the chosen songs.
     void UseLibrary();
@@ -71,7 +74,6 @@ private:
     std::string RunFolder; // what the run copies into
     TCopyProgress Progress;
     QTimer WaitTimer;
-    QTimer ProgressTimer;
     std::unique_ptr<QSocketNotifier> EndRequests;
     bool DeviceSeen = false;
     bool LibraryLoaded = false;

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include "TabFields.h"
-#include "core/ByteSize.h"
 #include "platform/LocalText.h"
 
 namespace {
@@ -73,19 +72,6 @@ std::string TCopyProgress::Line(int index, std::string_view deviceTitle, std::st
     return head + title + ": " + std::string(tail);
 }
 
-std::string TCopyProgress::Rate()
-{
-    const std::optional<std::uintmax_t> written = Written.Measure();
-    if (!written)
-        return "starting";
-    const std::uintmax_t bytes = *written;
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Started).count();
-    std::string rate = core::FormatSize(bytes);
-    if (seconds > 0)
-        rate += " at " + core::FormatSize(static_cast<std::uintmax_t>(static_cast<double>(bytes) / seconds)) + "/s";
-    return rate;
-}
-
 void TCopyProgress::Draw(const std::string &line)
 {
     std::fprintf(Stream, "\r\033[K%s", line.c_str());
@@ -93,21 +79,18 @@ void TCopyProgress::Draw(const std::string &line)
     Drawn = true;
 }
 
-void TCopyProgress::SongRequested(int index, int count, const std::string &title, const std::string &targetPath)
+void TCopyProgress::SongRequested(int index, int count, const std::string &title)
 {
     WritePending();
     Index = index;
     Count = count;
     Title = title;
-    Written.Watch(targetPath);
-    Started = std::chrono::steady_clock::now();
-    Tick();
 }
 
-void TCopyProgress::Tick()
+void TCopyProgress::Tick(std::string_view figures)
 {
     if (OnTerminal && Index >= 0)
-        Draw(Line(Index, Title, Rate()));
+        Draw(Line(Index, Title, figures));
 }
 
 void TCopyProgress::SongAnswered(int index, int count, const std::string &title, core::TCopyOutcome outcome,
@@ -119,8 +102,7 @@ void TCopyProgress::SongAnswered(int index, int count, const std::string &title,
     if (OnTerminal || index <= LastAnswered)
         return;
     LastAnswered = index;
-    const std::string tail = outcome == core::TCopyOutcome::Copied && index == Index ? Rate() : result;
-    Pending += Line(index, title, tail);
+    Pending += Line(index, title, result);
     Pending += '\n';
     if (outcome != core::TCopyOutcome::AlreadyThere)
         WritePending();

@@ -1,19 +1,14 @@
 #pragma once
 
-#include <chrono>
-#include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/CopyRun.h"
-#include "core/WrittenBytes.h"
 
 // The progress of a run on stderr. On a terminal one line, redrawn in place
-// (song number, total, title, bytes so far and bytes per second); elsewhere
-// one line per song when it is answered. The rate is read from the size of
-// the file the connector is writing.
+// (song number, total, title and the figures the session measured);
+// elsewhere one line per song when it is answered.
 // Threading: the run's thread. Does not own the stream.
 class TCopyProgress {
 public:
@@ -22,12 +17,13 @@ public:
     TCopyProgress(const TCopyProgress &) = delete;
     TCopyProgress &operator=(const TCopyProgress &) = delete;
 
-    void SongRequested(int index, int count, const std::string &title, const std::string &targetPath);
-    // result: the target path of a copied song, else the outcome text.
+    void SongRequested(int index, int count, const std::string &title);
+    // result: what became of the song, in words (its bytes for a copied one).
     void SongAnswered(int index, int count, const std::string &title, core::TCopyOutcome outcome,
                       const std::string &result);
-    // Redraws the terminal line with the current rate; nothing elsewhere.
-    void Tick();
+    // Redraws the terminal line with these figures of the song being copied;
+    // nothing elsewhere.
+    void Tick(std::string_view figures);
     // Writes the lines held back and clears the terminal line, so that what
     // follows starts on a clean line.
     void Clear();
@@ -36,8 +32,6 @@ public:
 
 private:
     std::string Line(int index, std::string_view title, std::string_view tail) const;
-    // Bytes of the file being written, and per second since its request.
-    std::string Rate();
     void Draw(const std::string &line);
     void WritePending();
 
@@ -52,6 +46,4 @@ private:
     // waits on the connector: a library found whole is one write, not one
     // per song.
     std::string Pending;
-    core::TWrittenBytes Written;
-    std::chrono::steady_clock::time_point Started;
 };
