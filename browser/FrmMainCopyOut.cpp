@@ -228,9 +228,7 @@ void TFormMain::ShowRunProgress()
 void TFormMain::RunEnded(core::TCopyRunEnd end)
 {
     const core::TCopyRun &run = CopyRun();
-    const std::size_t failed = run.Count(core::TCopyOutcome::Failed);
-    const std::size_t copied = run.Count(core::TCopyOutcome::Copied);
-    const std::size_t there = run.Count(core::TCopyOutcome::AlreadyThere);
+    const auto [copied, failed, there, songs] = run.Counts();
     if (failed > 0)
         TLogClass::WriteLog("RunEnded:" + core::FailureList(run));
     switch (end) {
@@ -241,7 +239,7 @@ void TFormMain::RunEnded(core::TCopyRunEnd end)
         else if (there > 0)
             ShowStatus(GetLngText(text::CopyFinishedWithSongsThere).arg(copied).arg(there));
         else if (failed > 0)
-            ShowStatus(GetLngText(text::CopyFinishedWithFailures).arg(copied).arg(run.Entries().size()).arg(failed));
+            ShowStatus(GetLngText(text::CopyFinishedWithFailures).arg(copied).arg(songs).arg(failed));
         else
             ShowStatus(GetLngText8(text::CopyFinished));
         break;

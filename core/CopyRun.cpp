@@ -66,6 +66,12 @@ std::size_t TCopyRun::Count(TCopyOutcome outcome) const
                       [outcome](const TCopyEntry &entry) { return entry.Outcome == outcome; }));
 }
 
+TRunCounts TCopyRun::Counts() const
+{
+    return {Count(TCopyOutcome::Copied), Count(TCopyOutcome::Failed), Count(TCopyOutcome::AlreadyThere),
+            Entries_.size()};
+}
+
 void TCopyRun::QueueSong(const TSong &song, std::string_view title, std::string_view folder,
                          const TCopySettings &settings)
 {

@@ -67,6 +67,14 @@ struct TSongToQueue {
 // became of it.
 std::string_view ResultText(const TCopyEntry &entry);
 
+// What a run came to, song by song: the figures of its end.
+struct TRunCounts {
+    std::size_t Copied = 0;
+    std::size_t Failed = 0;
+    std::size_t AlreadyThere = 0;
+    std::size_t Songs = 0; // all the run's songs
+};
+
 // How a run ended.
 enum class TCopyRunEnd {
     Finished,   // every song was answered
@@ -116,6 +124,8 @@ public:
     const std::vector<TCopyEntry> &Entries() const { return Entries_; }
     // How many entries of the current run were settled with outcome.
     std::size_t Count(TCopyOutcome outcome) const;
+    // The counts of the outcomes settled so far, and the run's size.
+    TRunCounts Counts() const;
     // Requests issued in this run; the song being copied is CopyIndex() - 1.
     int CopyIndex() const { return CopyIndex_; }
     // A run is going and has not been stopped.

@@ -346,18 +346,16 @@ void TCopyCommand::RunEnded(core::TCopyRunEnd end)
     for (const core::TCopyEntry &entry : entries)
         if (entry.Outcome == core::TCopyOutcome::Failed && !entry.Reason.empty())
             Say(EscapeField(entry.Title) + ": " + EscapeField(entry.Reason));
-    const std::size_t copied = CopyRun.Count(core::TCopyOutcome::Copied);
-    const std::size_t failed = CopyRun.Count(core::TCopyOutcome::Failed);
-    const std::size_t there = CopyRun.Count(core::TCopyOutcome::AlreadyThere);
+    const auto [copied, failed, there, songs] = CopyRun.Counts();
     const char *how = end == core::TCopyRunEnd::Finished     ? "Copy Finished"
                       : end == core::TCopyRunEnd::Terminated ? "Copy Terminated"
                                                              : "Lost iPad Connection";
-    std::cerr << how << ": " << copied << " of " << entries.size() << (entries.size() == 1 ? " song" : " songs")
+    std::cerr << how << ": " << copied << " of " << songs << (songs == 1 ? " song" : " songs")
               << " copied" << (there > 0 ? ", " + std::to_string(there) + " already there" : std::string())
               << (failed > 0 ? ", " + std::to_string(failed) + " failed." : std::string(".")) << std::endl;
     const bool playlistsWritten = !Options.copy.WritePlaylists || WritePlaylists();
     // A song already there is as good as copied.
-    Finish(reported && playlistsWritten && copied + there == entries.size() && end == core::TCopyRunEnd::Finished
+    Finish(reported && playlistsWritten && copied + there == songs && end == core::TCopyRunEnd::Finished
                ? csAllCopied
                : csNotAllCopied);
 }
