@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -47,14 +48,15 @@ constexpr const char *kDeviceLibraryName = "libcorviskdevice.so";
 
 } // namespace
 
-// Handles one text from the main window: a terminate request, a copy request,
-// or anything else, which is ignored. Main thread, inside the window
-// procedure; nested inside a copy, where only a terminate request is served.
-void dealwith_mainform_msg(const char *text)
+// Handles one message from the main window (its bytes, as they arrived): a
+// terminate request, a copy request, or anything else, which is ignored. Main
+// thread, inside the window procedure; nested inside a copy, where only a
+// terminate request is served.
+void dealwith_mainform_msg(std::string_view receivedBytes)
 {
     // The request holds its own copies of the paths: the text goes with the
     // message.
-    const channel::ConnectorRequest request = channel::parseConnectorRequest(text);
+    const channel::ConnectorRequest request = channel::parseConnectorRequest(channel::textOf(receivedBytes));
     const auto *copy = std::get_if<channel::CopyRequest>(&request);
     // A copy request cannot be served while another copy (or a device
     // notification) is still at work or being answered: it stays queued.
@@ -78,7 +80,10 @@ void dealwith_mainform_msg(const char *text)
     const FileServiceClaim claim;
     trace("1" + copy->devicePath);
     trace("2" + copy->localPath);
-    const channel::CopyAnswer answer = FileWriteToDisk(GhAFC, copy->devicePath, copy->localPath, CopyPurpose::Song);
+    // What follows the text binds the copy to the run's folder.
+    const channel::CopyBinding binding = channel::copyBindingOf(receivedBytes);
+    const channel::CopyAnswer answer = FileWriteToDisk(GhAFC, copy->devicePath, copy->localPath, CopyPurpose::Song,
+                                                       std::numeric_limits<std::uint64_t>::max(), binding);
     if (forceterminate) {
         forceterminate = false;
         sendToMainForm(channel::Code::CopyTerminated);
@@ -99,11 +104,9 @@ std::intptr_t WindowProcedure(platform::WindowHandle, std::uint32_t message, std
         return 0;
     case platform::WM_COPYDATA: {
         const auto *record = reinterpret_cast<const platform::CopyDataStruct *>(lParam);
-        // The bytes are always followed by a NUL, so they read as a text.
-        const char *text = record != nullptr && record->lpData != nullptr
-                               ? static_cast<const char *>(record->lpData)
-                               : "";
-        dealwith_mainform_msg(text);
+        dealwith_mainform_msg(record != nullptr && record->lpData != nullptr
+                                  ? std::string_view(static_cast<const char *>(record->lpData), record->cbData)
+                                  : std::string_view());
         return 0;
     }
     default:
