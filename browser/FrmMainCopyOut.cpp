@@ -162,7 +162,7 @@ void TFormMain::CopyoutSongClick()
         ProgressBarItunes->show();
         ProgressFigures->show();
         ProgressTimer->start();
-        CopyRun().Start();
+        CopyRun().Start(folder);
     } catch (const std::exception &error) {
         TLogClass::WriteLog(std::string("CopyoutClick:") + error.what());
     }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "CopySettings.h"
+#include "RunFolder.h"
 #include "channel/Channel.h"
 #include "platform/PathState.h"
 #include "platform/WindowMessages.h"
@@ -53,6 +54,9 @@ struct TCopyEntry {
     TCopyOutcome Outcome = TCopyOutcome::Terminated; // final once settled
     std::string Reason;         // why it was not copied, in words for the error log; may be empty
     std::uint64_t Bytes = 0;    // of the local file, once copied or found there
+    // Failed for the reason that ended the run (its folder became unusable):
+    // reports say that reason once for all such entries.
+    bool SharedReason = false;
 };
 
 // A song to queue, with its title as the window shows it.
@@ -128,8 +132,8 @@ public:
     // file exists; skipped where settings say so (see below).
     void QueueSong(const TSong &song, std::string_view title, std::string_view folder,
                    const TCopySettings &settings = {});
-    // Appends a song that goes to target, its folders made when it is asked
-    // for. With skipExisting, a regular file of the song's (known) size at
+    // Appends a song that goes to target (in the folder the run will start
+    // into), its folders made when it is asked for. With skipExisting, a regular file of the song's (known) size at
     // target, or at one of target's numbered names that no earlier entry has
     // taken, is the song already copied: the entry is AlreadyThere and never
     // asked for. Otherwise a file at target moves it to the first free
@@ -140,16 +144,19 @@ public:
     // threads where there are many.
     void QueueSongs(std::span<const TSongToQueue> songs, std::string_view folder, const TCopySettings &settings);
 
-    // Starts the run: CopyInProgress set, CopyIndex 0, the first request
-    // issued. False (nothing happens) for an empty queue or while a run is
-    // open.
-    bool Start();
+    // Starts the run into folder, which every target lies in: CopyInProgress
+    // set, CopyIndex 0, the folder resolved and held until the run ends (see
+    // TRunFolder), the first request issued. A folder that cannot be opened
+    // ends the run at once, every song failed for it. False (nothing happens)
+    // for an empty queue or while a run is open.
+    bool Start(std::string_view folder);
 
     // Issues the request of entry CopyIndex (renumbering its target if such a
     // file appeared meanwhile) and raises CopyIndex. An entry already there
     // is settled and passed; one whose request the connector would read as
     // another, or whose folder cannot be made, is answered as failed instead;
-    // then the next one is issued.
+    // then the next one is issued. A run folder that is gone, replaced or
+    // unusable ends the run there, as an answer FolderUnusable does.
     void CopyOneSong();
 
     // Stop: clears CopyInProgress and sends the terminate request from this
@@ -159,7 +166,8 @@ public:
 
     // The connector's reply "2" (a request was served), with the outcome it
     // sent, if any; without one the target file tells. Acts only while the
-    // library is loaded.
+    // library is loaded. FolderUnusable ends the run after that song, which
+    // fails with the songs not copied yet, all for the reason it gave.
     void OnCopyServed(bool libraryLoaded, const std::optional<channel::CopyAnswer> &answer = std::nullopt);
     // The connector's reply "3" (a request was stopped): the run ends as
     // terminated. Only the first request of a run that was not stopped is
@@ -187,14 +195,23 @@ private:
     // already looked up.
     void QueueEntry(TCopyEntry entry, bool skipExisting, const platform::PathState &atTarget);
     // Why entry cannot be asked for (its target renumbered first if a file
-    // stands there now, its folder made); empty when it can.
-    static std::string RequestProblem(TCopyEntry &entry);
+    // stands there now, its folder made); no reason when it can.
+    TFolderProblem RequestProblem(TCopyEntry &entry);
+    // Ends the run as finished with entry index and those after it, except
+    // those already there, failed for reason, said once for all of them: for
+    // a failure that every later song would meet too.
+    void EndWithTheRestFailed(std::size_t index, const std::string &reason);
     // Tells the host the outcomes of the entries before end not told yet.
     void Settle(std::size_t end);
     void End(TCopyRunEnd end);
 
     TCopyRunHost &Host;
     std::vector<TCopyEntry> Entries_;
+    // Where the run copies into, held from Start to the end.
+    TRunFolder Folder;
+    // Sent with every request of the run; set at Start. Its device stays 0
+    // (whichever iPad is served) until the run binds to one.
+    channel::CopyBinding Binding;
     // The files that entries of the queue were found at: each is one song's.
     std::unordered_set<std::string> FoundTargets;
     // Entries whose outcome the host has been told: every one before this.

@@ -17,9 +17,10 @@ int liveWorkers = 0;
 
 } // namespace
 
-TMessageThread::TMessageThread(std::string devicePath, std::string localPath, platform::WindowHandle target,
-                               platform::WindowHandle sender)
-    : DevicePath(std::move(devicePath)), LocalPath(std::move(localPath)), Target(target), Sender(sender)
+TMessageThread::TMessageThread(std::string devicePath, std::string localPath, const channel::CopyBinding &binding,
+                               platform::WindowHandle target, platform::WindowHandle sender)
+    : DevicePath(std::move(devicePath)), LocalPath(std::move(localPath)), Binding(binding), Target(target),
+      Sender(sender)
 {
 }
 
@@ -48,7 +49,7 @@ void TMessageThread::Execute() const
 {
     // A missing connector (window 0) or one that goes meanwhile makes the send
     // fail; the request is then lost, as the channel has no way to say so.
-    platform::sendCopyData(Target, Sender, channel::kDwData, channel::copyRequestBytes(DevicePath, LocalPath));
+    platform::sendCopyData(Target, Sender, channel::kDwData, channel::copyRequestBytes(DevicePath, LocalPath, Binding));
 }
 
 } // namespace core

@@ -8,17 +8,19 @@
 #include <memory>
 #include <string>
 
+#include "channel/Channel.h"
 #include "platform/WindowMessages.h"
 
 namespace core {
 
 class TMessageThread {
 public:
-    // The request's two paths, the connector's window it goes to, and the
-    // window that sends it (wParam; the connector's replies go to the main
-    // window it found at its start, not to this one).
-    TMessageThread(std::string devicePath, std::string localPath, platform::WindowHandle target,
-                   platform::WindowHandle sender);
+    // The request's two paths and what it is bound to, the connector's
+    // window it goes to, and the window that sends it (wParam; the
+    // connector's replies go to the main window it found at its start, not to
+    // this one).
+    TMessageThread(std::string devicePath, std::string localPath, const channel::CopyBinding &binding,
+                   platform::WindowHandle target, platform::WindowHandle sender);
 
     // Runs the send on a thread of its own, which frees the worker when the
     // send returns. Ownership passes to that thread. Any thread.
@@ -33,6 +35,7 @@ private:
 
     std::string DevicePath;
     std::string LocalPath;
+    channel::CopyBinding Binding;
     platform::WindowHandle Target;
     platform::WindowHandle Sender;
 };

@@ -17,6 +17,7 @@
 #include "browser/SiteAddresses.h"
 #include "channel/Channel.h"
 #include "core/CopyNaming.h"
+#include "core/CopyReport.h"
 #include "core/DeviceSupport.h"
 #include "core/DurationText.h"
 #include "core/LibraryLoad.h"
@@ -299,7 +300,7 @@ void TCopyCommand::StartCopy(const std::vector<std::int32_t> &chosen)
     if (Progress.IsTerminal())
         ProgressTimer.start();
     ConnectorWatch.start();
-    CopyRun.Start();
+    CopyRun.Start(folderText);
 }
 
 void TCopyCommand::MessageFailed(const std::exception &error)
@@ -336,10 +337,14 @@ void TCopyCommand::RunEnded(core::TCopyRunEnd end)
     std::cout << report;
     const bool reported = ReportWritten();
 
-    // Why each failure failed, where the connector said.
+    // Why each failure failed, where the connector said; the reason that
+    // ended the run once, for all the songs it stopped.
     for (const core::TCopyEntry &entry : entries)
-        if (entry.Outcome == core::TCopyOutcome::Failed && !entry.Reason.empty())
+        if (entry.Outcome == core::TCopyOutcome::Failed && !entry.SharedReason && !entry.Reason.empty())
             Say(EscapeField(entry.Title) + ": " + EscapeField(entry.Reason));
+    if (const core::TSharedFailure shared = core::SharedFailure(entries); shared.Songs > 0)
+        Say(std::to_string(shared.Songs) + (shared.Songs == 1 ? " song" : " songs") +
+            " not copied: " + EscapeField(shared.Reason));
     const std::size_t copied = CopyRun.Count(core::TCopyOutcome::Copied);
     const std::size_t failed = CopyRun.Count(core::TCopyOutcome::Failed);
     const std::size_t there = CopyRun.Count(core::TCopyOutcome::AlreadyThere);
