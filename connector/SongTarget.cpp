@@ -1,7 +1,5 @@
 #include "SongTarget.h"
 
-#include <fcntl.h>
-
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -57,7 +55,7 @@ std::variant<SongTarget, CopyAnswer> openSongTarget(const std::string &localPath
     std::string folder;
     if (!splitBelow(below, folder, target.name))
         return cannotWrite(localPath, "it names no file");
-    target.folder = runFolder.openBelow(folder, O_PATH | O_DIRECTORY, platform::HeldFolder::Links::Refused);
+    target.folder = runFolder.openFolderBelow(folder);
     if (!target.folder.valid()) {
         const int error = errno;
         if (platform::failureRepeatsInFolder(error))

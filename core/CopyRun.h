@@ -132,8 +132,8 @@ public:
     // file exists; skipped where settings say so (see below).
     void QueueSong(const TSong &song, std::string_view title, std::string_view folder,
                    const TCopySettings &settings = {});
-    // Appends a song that goes to target (in the folder the run will start
-    // into), its folders made when it is asked for. With skipExisting, a regular file of the song's (known) size at
+    // Appends a song that goes to target, its folders made when it is asked
+    // for. With skipExisting, a regular file of the song's (known) size at
     // target, or at one of target's numbered names that no earlier entry has
     // taken, is the song already copied: the entry is AlreadyThere and never
     // asked for. Otherwise a file at target moves it to the first free

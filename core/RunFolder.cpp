@@ -1,8 +1,5 @@
 #include "RunFolder.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -71,12 +68,7 @@ std::optional<std::uint64_t> TRunFolder::FileSize(const std::string &target) con
     std::string relative;
     if (!Below(target, relative))
         return std::nullopt;
-    const platform::FileDescriptor file =
-        Folder.openBelow(relative, O_PATH | O_NOFOLLOW, platform::HeldFolder::Links::Refused);
-    struct stat status {};
-    if (!file.valid() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
-        return std::nullopt;
-    return static_cast<std::uint64_t>(status.st_size);
+    return Folder.regularFileSize(relative);
 }
 
 void TRunFolder::Close()

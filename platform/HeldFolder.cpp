@@ -168,6 +168,20 @@ FileDescriptor HeldFolder::openBelow(std::string_view relative, int flags, Links
     return opened;
 }
 
+FileDescriptor HeldFolder::openFolderBelow(std::string_view relative) const
+{
+    return openBelow(relative, O_PATH | O_DIRECTORY, Links::Refused);
+}
+
+std::optional<std::uint64_t> HeldFolder::regularFileSize(std::string_view relative) const
+{
+    const FileDescriptor file = openBelow(relative, O_PATH | O_NOFOLLOW, Links::Refused);
+    struct stat status {};
+    if (!file.valid() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
 // Walks the path the way RESOLVE_BENEATH does: each component is opened
 // beside the folder opened before it and never through a link, so a folder
 // swapped for a link half-way cannot lead out. Where links are followed, a
@@ -268,7 +282,7 @@ bool HeldFolder::removeEmptyFolder(std::string_view relative) const
         errno = EINVAL; // the held folder itself is not ours to remove
         return false;
     }
-    const FileDescriptor folder = openBelow(parent, O_PATH | O_DIRECTORY, Links::Refused);
+    const FileDescriptor folder = openFolderBelow(parent);
     return folder.valid() && ::unlinkat(folder.get(), name.c_str(), AT_REMOVEDIR) == 0;
 }
 

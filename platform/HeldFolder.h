@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,11 @@ public:
 
     // Opens relative below the folder with flags (O_CLOEXEC is added).
     FileDescriptor openBelow(std::string_view relative, int flags, Links links) const;
+    // Opens the folder relative below it (O_PATH), never through a link.
+    FileDescriptor openFolderBelow(std::string_view relative) const;
+    // The size of the regular file relative below it, never looked up through
+    // a link; none for anything else.
+    std::optional<std::uint64_t> regularFileSize(std::string_view relative) const;
     // Makes the missing folders of relative one component at a time, never
     // through a link, and opens the last (O_PATH). Each folder made is
     // appended to made, as its path below the folder, outermost first; on a

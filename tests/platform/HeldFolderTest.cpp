@@ -81,6 +81,11 @@ TEST_P(HeldFolderTest, OpensBelowTheFolderNeverThroughALinkNorOutOfIt)
     };
     for (const auto &[relative, flags, error] : cases)
         EXPECT_EQ(openError(relative, flags), error) << relative << ": " << std::strerror(openError(relative, flags));
+    // Sizes only of files reached without a link.
+    EXPECT_EQ(held().regularFileSize("Music/song.mp3"), 4u);
+    EXPECT_EQ(held().regularFileSize("Music/again"), std::nullopt);
+    EXPECT_EQ(held().regularFileSize("inside/song.mp3"), std::nullopt);
+    EXPECT_EQ(held().regularFileSize("Music"), std::nullopt);
 }
 
 // Where links inside are allowed (a device's own file system), they are
