@@ -146,7 +146,7 @@ void TFormMain::CopyoutSongClick()
         ButtonCopy->setCaption(GetLngText(text::Stop));
         ProgressBarItunes->show();
         ProgressFigures->show();
-        Session.StartRun();
+        Session.StartRun(folder);
     } catch (const std::exception &error) {
         TLogClass::WriteLog(std::string("CopyoutClick:") + error.what());
     }

@@ -6,11 +6,14 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <variant>
 
 #include "ConnectorGlobals.h"
 #include "platform/DecimalNumber.h"
 #include "DictionaryPairs.h"
 #include "EndRequests.h"
+#include "SongTarget.h"
 #include "Trace.h"
 #include "platform/AtomicFile.h"
 #include "platform/WindowMessages.h"
@@ -55,16 +58,11 @@ CopyAnswer deviceRefused(int result, std::string_view what)
     return {CopyResult::DeviceFailed, "the iPad did not " + std::string(what) + " (result " + std::to_string(result) + ")"};
 }
 
-CopyAnswer cannotWrite(const std::string &outputpath, int error)
-{
-    return {CopyResult::CannotWrite, outputpath + ": " + std::strerror(error != 0 ? error : EIO)};
-}
-
 // The chunk loop: Copied when the device file was read to its end, every
 // byte written, and the count matches what the device reported.
 CopyAnswer copyChunks(afc_connection *connection, afc_file_ref afr, platform::AtomicFile &local,
-                      const std::string &outputpath, const ReportedSize &size, CopyPurpose purpose,
-                      std::uint64_t maxBytes)
+                      const std::string &outputpath, const channel::CopyBinding &binding, const ReportedSize &size,
+                      CopyPurpose purpose, std::uint64_t maxBytes)
 {
     std::uint64_t copied = 0;
     const std::uint64_t limit = size.bytes ? std::min(*size.bytes, maxBytes) : maxBytes;
@@ -94,14 +92,14 @@ CopyAnswer copyChunks(afc_connection *connection, afc_file_ref afr, platform::At
             return {CopyResult::Incomplete, "the iPad gave more than the " + std::to_string(limit) +
                                                 " bytes it reported or a copy may take"};
         if (!local.write(std::string_view(copyBuffer, numread)))
-            return cannotWrite(outputpath, local.error());
+            return writeFailure(outputpath, local.error(), binding);
     }
 }
 
 } // namespace
 
 CopyAnswer FileWriteToDisk(afc_connection *connection, const std::string &inputpath, const std::string &outputpath,
-                           CopyPurpose purpose, std::uint64_t maxBytes)
+                           CopyPurpose purpose, std::uint64_t maxBytes, const channel::CopyBinding &binding)
 {
     trace("a1" + inputpath);
     afc_dictionary *info = nullptr;
@@ -128,17 +126,33 @@ CopyAnswer FileWriteToDisk(afc_connection *connection, const std::string &inputp
     // a database copy replaces the older one and leaves nothing when killed.
     using platform::AtomicFile;
     const bool song = purpose == CopyPurpose::Song;
-    AtomicFile local(outputpath, song ? AtomicFile::Existing::Keep : AtomicFile::Existing::Replace,
-                     song ? AtomicFile::Temporary::Named : AtomicFile::Temporary::Unnamed);
-    CopyAnswer answer = local.isOpen() ? copyChunks(connection, afr, local, outputpath, size, purpose, maxBytes)
-                                       : cannotWrite(outputpath, local.error());
-    if (answer.result == CopyResult::Copied && !local.commit(AtomicFile::Durability::Cached)) {
-        // The main program chose a free name; whoever took it since keeps it.
-        if (song && local.error() == EEXIST)
-            answer = {CopyResult::TargetTaken, outputpath + ": a file of that name appeared meanwhile"};
+    std::optional<AtomicFile> local;
+    std::optional<CopyAnswer> answer;
+    if (song && binding.folderBytes != 0) {
+        // Bound to the run's folder: written below it, never through a link.
+        auto target = openSongTarget(outputpath, binding);
+        if (auto *refused = std::get_if<CopyAnswer>(&target))
+            answer = std::move(*refused);
         else
-            answer = cannotWrite(outputpath, local.error());
+            local.emplace(std::move(std::get<SongTarget>(target).folder), std::move(std::get<SongTarget>(target).name),
+                          AtomicFile::Existing::Keep, AtomicFile::Temporary::Named);
+    } else {
+        local.emplace(outputpath, song ? AtomicFile::Existing::Keep : AtomicFile::Existing::Replace,
+                      song ? AtomicFile::Temporary::Named : AtomicFile::Temporary::Unnamed);
+    }
+    if (!answer)
+        answer = local->isOpen() ? copyChunks(connection, afr, *local, outputpath, binding, size, purpose, maxBytes)
+                                 : writeFailure(outputpath, local->error(), binding);
+    if (answer->result == CopyResult::Copied && !local->commit(AtomicFile::Durability::Cached)) {
+        // The main program chose a free name; whoever took it since keeps it.
+        if (song && local->error() == EEXIST)
+            answer = {CopyResult::TargetTaken, outputpath + ": a file of that name appeared meanwhile"};
+        else if (local->temporaryReplaced())
+            answer = {CopyResult::CannotWrite,
+                      outputpath + ": its temporary file was replaced by another while it was written"};
+        else
+            answer = writeFailure(outputpath, local->error(), binding);
     }
     mobiledevice.AFCFileRefClose(connection, afr);
-    return answer;
+    return *answer;
 }

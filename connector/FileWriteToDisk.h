@@ -29,7 +29,13 @@ enum class CopyPurpose { Song, Database };
 // A copy stops as Incomplete as soon as the device gives more bytes than it
 // reported, or more than maxBytes, so a file never costs more than that.
 //
+// A song copy with a binding to its run's folder (binding.folderBytes != 0)
+// is written below that folder, never through a link (SongTarget.h), and
+// answers FolderUnusable when the folder is gone or replaced, or fails in a
+// way every later song would meet too (full, read-only, disconnected).
+//
 // Main thread only, never nested: the window procedure keeps copy requests
 // waiting while a copy runs, so the buffer has one user at a time.
 channel::CopyAnswer FileWriteToDisk(afc_connection *connection, const std::string &inputpath, const std::string &outputpath,
-                     CopyPurpose purpose, std::uint64_t maxBytes = std::numeric_limits<std::uint64_t>::max());
+                     CopyPurpose purpose, std::uint64_t maxBytes = std::numeric_limits<std::uint64_t>::max(),
+                     const channel::CopyBinding &binding = {});

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -48,15 +49,15 @@ constexpr const char *kDeviceLibraryName = "libcorviskdevice.so";
 
 } // namespace
 
-// Handles one message from the main window (its bytes as they arrived): a
+// Handles one message from the main window (its bytes, as they arrived): a
 // terminate request, a copy request, or anything else, which is ignored. Main
 // thread, inside the window procedure; nested inside a copy, where only a
 // terminate request is served.
-void dealwith_mainform_msg(std::string_view bytes)
+void dealwith_mainform_msg(std::string_view receivedBytes)
 {
     // The request holds its own copies of the paths: the text goes with the
     // message.
-    const channel::ConnectorRequest request = channel::parseConnectorRequest(channel::textOf(bytes));
+    const channel::ConnectorRequest request = channel::parseConnectorRequest(channel::textOf(receivedBytes));
     const auto *copy = std::get_if<channel::CopyRequest>(&request);
     // A copy request cannot be served while another copy (or a device
     // notification) is still at work or being answered: it stays queued.
@@ -80,14 +81,16 @@ void dealwith_mainform_msg(std::string_view bytes)
     const FileServiceClaim claim;
     trace("1" + copy->devicePath);
     trace("2" + copy->localPath);
-    const channel::CopyBinding binding = channel::copyBindingOf(bytes);
+    // What follows the text binds the copy to the run's iPad and folder.
+    const channel::CopyBinding binding = channel::copyBindingOf(receivedBytes);
     // A run reads only from the iPad its songs were chosen from: the same
     // paths on another device hold other songs, or none.
     const channel::CopyAnswer answer =
         binding.device != 0 && binding.device != servedDeviceNumber
             ? channel::CopyAnswer{channel::CopyResult::OtherDevice,
                                   "the iPad the songs were chosen from is no longer the one connected"}
-            : FileWriteToDisk(GhAFC, copy->devicePath, copy->localPath, CopyPurpose::Song);
+            : FileWriteToDisk(GhAFC, copy->devicePath, copy->localPath, CopyPurpose::Song,
+                              std::numeric_limits<std::uint64_t>::max(), binding);
     if (forceterminate) {
         forceterminate = false;
         sendToMainForm(channel::Code::CopyTerminated);
@@ -108,10 +111,9 @@ std::intptr_t WindowProcedure(platform::WindowHandle, std::uint32_t message, std
         return 0;
     case platform::WM_COPYDATA: {
         const auto *record = reinterpret_cast<const platform::CopyDataStruct *>(lParam);
-        if (record != nullptr && record->lpData != nullptr)
-            dealwith_mainform_msg({static_cast<const char *>(record->lpData), record->cbData});
-        else
-            dealwith_mainform_msg({});
+        dealwith_mainform_msg(record != nullptr && record->lpData != nullptr
+                                  ? std::string_view(static_cast<const char *>(record->lpData), record->cbData)
+                                  : std::string_view());
         return 0;
     }
     default:

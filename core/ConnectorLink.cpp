@@ -66,7 +66,7 @@ platform::ChildStreams ConnectorLink::WindowConnectorStreams()
 bool ConnectorLink::startConnector(const std::string &programDir, const std::string &workingFolder)
 {
     // Each attach fills the connector's heap with a whole library at once.
-    platform::StartedProcess connector = platform::startProcess(programDir + "corvisklink", workingFolder,
+    platform::StartedProcess connector = platform::startProcess(programDir + std::string(kConnectorProgram), workingFolder,
                                                                 ConnectorStreams, platform::ChildHeap::HugePages);
     if (!connector)
         return false;

@@ -14,6 +14,9 @@
 
 class QSocketNotifier;
 
+// The connector's program file, in the program folder.
+inline constexpr std::string_view kConnectorProgram = "corvisklink";
+
 // The main program's end of the channel: its own window endpoint, served
 // from Qt's event loop, and the connector's window (lookup, start, stop).
 //

@@ -1,10 +1,8 @@
 #include "CopyRun.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
 #include <optional>
-#include <system_error>
 
 #include "CopyLayout.h"
 #include "CopyNaming.h"
@@ -143,7 +141,7 @@ void TCopyRun::QueueEntry(TCopyEntry entry, bool skipExisting, const platform::P
     Entries_.push_back(std::move(entry));
 }
 
-bool TCopyRun::Start()
+bool TCopyRun::Start(std::string_view folder)
 {
     if (RunOpen || Entries_.empty())
         return false;
@@ -158,10 +156,15 @@ bool TCopyRun::Start()
     StaleTerminateTaken = false;
     RequestsIssued = 0;
     CopyIndex_ = 0;
+    const std::string problem = Folder.Open(std::string(folder));
     Binding = {};
+    Folder.Bind(Binding);
     Binding.device = Host.LibraryDevice();
     Connector = Host.FindConnector();
-    CopyOneSong();
+    if (!problem.empty())
+        EndWithTheRestFailed(0, problem);
+    else
+        CopyOneSong();
     return true;
 }
 
@@ -179,19 +182,26 @@ void TCopyRun::CopyOneSong()
                 return;
             continue;
         }
-        std::string problem = RequestProblem(entry);
-        if (problem.empty()) {
+        TFolderProblem problem = RequestProblem(entry);
+        const bool asked = problem.Reason.empty();
+        if (asked) {
             TMessageThread::Start(std::make_unique<TMessageThread>(entry.Source, entry.Target, Binding,
                                                                    Connector, Host.OwnWindow()));
             ++RequestsIssued;
         }
         Host.SongRequested(static_cast<int>(index));
-        if (problem.empty() || !TakeAnswer(index, TCopyOutcome::Failed, std::move(problem)))
+        if (asked)
+            return;
+        if (problem.EndsTheRun) {
+            EndWithTheRestFailed(index, problem.Reason);
+            return;
+        }
+        if (!TakeAnswer(index, TCopyOutcome::Failed, std::move(problem.Reason)))
             return;
     }
 }
 
-std::string TCopyRun::RequestProblem(TCopyEntry &entry)
+TFolderProblem TCopyRun::RequestProblem(TCopyEntry &entry)
 {
     // Two songs of one run may have been given the same name, or a file
     // may have appeared since the queue was made.
@@ -200,12 +210,21 @@ std::string TCopyRun::RequestProblem(TCopyEntry &entry)
     // A location from the device that holds the channel's markers would
     // reach the connector as another request: that song is not asked for.
     if (!channel::copyRequestKeepsItsPaths(entry.Source, entry.Target))
-        return "its place on the iPad cannot be asked for: " + entry.Source;
-    const std::filesystem::path folder = std::filesystem::path(entry.Target).parent_path();
-    std::error_code error;
-    if (std::filesystem::create_directories(folder, error); error)
-        return "cannot make the folder " + folder.string() + ": " + error.message();
-    return {};
+        return {"its place on the iPad cannot be asked for: " + entry.Source};
+    return Folder.Prepare(entry.Target);
+}
+
+void TCopyRun::EndWithTheRestFailed(std::size_t index, const std::string &reason)
+{
+    for (; index < Entries_.size(); ++index) {
+        TCopyEntry &entry = Entries_[index];
+        if (entry.Outcome == TCopyOutcome::AlreadyThere)
+            continue;
+        entry.Outcome = TCopyOutcome::Failed;
+        entry.Reason = reason;
+        entry.SharedReason = true;
+    }
+    End(TCopyRunEnd::Finished);
 }
 
 bool TCopyRun::TakeAnswer(std::size_t index, TCopyOutcome outcome, std::string reason, bool maybeLost)
@@ -248,12 +267,18 @@ void TCopyRun::OnCopyServed(bool libraryLoaded, const std::optional<channel::Cop
     const auto index = static_cast<std::size_t>(CopyIndex_ - 1);
     TCopyEntry &entry = Entries_[index];
     const std::string &target = entry.Target;
-    const std::optional<std::uint64_t> written = platform::lookUpPath(target).regularFileSize;
+    const std::optional<std::uint64_t> written = Folder.FileSize(target);
     bool taken;
     // A reply without its outcome: a failed copy leaves no file behind.
     if (written && (!answer || answer->result == channel::CopyResult::Copied)) {
         entry.Bytes = *written;
         taken = TakeAnswer(index, TCopyOutcome::Copied);
+    } else if (answer && (answer->result == channel::CopyResult::FolderUnusable ||
+                          answer->result == channel::CopyResult::OtherDevice)) {
+        // Every later song would meet it too: the folder is unusable, or the
+        // iPad the songs were chosen from is no longer the one read.
+        EndWithTheRestFailed(index, answer->reason);
+        return;
     } else if (!answer) {
         taken = TakeAnswer(index, TCopyOutcome::Failed);
     } else {
@@ -325,6 +350,9 @@ void TCopyRun::End(TCopyRunEnd end)
             Entries_[index].Outcome = outcome;
     }
     Settle(Entries_.size());
+    // Before the host hears of the end: a run it starts from there gets a
+    // folder of its own.
+    Folder.Close();
     Host.RunEnded(end);
     // A run started from within RunEnded keeps its queue.
     if (!RunOpen)

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "CopySettings.h"
+#include "RunFolder.h"
 #include "channel/Channel.h"
 #include "platform/PathState.h"
 #include "platform/WindowMessages.h"
@@ -55,6 +56,9 @@ struct TCopyEntry {
     TCopyOutcome Outcome = TCopyOutcome::Terminated; // final once settled
     std::string Reason;         // why it was not copied, in words for the error log; may be empty
     std::uint64_t Bytes = 0;    // of the local file, once copied or found there
+    // Failed for the reason that ended the run (its folder became unusable):
+    // reports say that reason once for all such entries.
+    bool SharedReason = false;
 };
 
 // A song to queue, with its title as the window shows it.
@@ -156,16 +160,19 @@ public:
     // threads where there are many.
     void QueueSongs(std::span<const TSongToQueue> songs, std::string_view folder, const TCopySettings &settings);
 
-    // Starts the run: CopyInProgress set, CopyIndex 0, the first request
-    // issued. False (nothing happens) for an empty queue or while a run is
-    // open.
-    bool Start();
+    // Starts the run into folder, which every target lies in: CopyInProgress
+    // set, CopyIndex 0, the folder resolved and held until the run ends (see
+    // TRunFolder), the first request issued. A folder that cannot be opened
+    // ends the run at once, every song failed for it. False (nothing happens)
+    // for an empty queue or while a run is open.
+    bool Start(std::string_view folder);
 
     // Issues the request of entry CopyIndex (renumbering its target if such a
     // file appeared meanwhile) and raises CopyIndex. An entry already there
     // is settled and passed; one whose request the connector would read as
     // another, or whose folder cannot be made, is answered as failed instead;
-    // then the next one is issued.
+    // then the next one is issued. A run folder that is gone, replaced or
+    // unusable ends the run there, as an answer FolderUnusable does.
     void CopyOneSong();
 
     // Stop: clears CopyInProgress and sends the terminate request from this
@@ -175,7 +182,9 @@ public:
 
     // The connector's reply "2" (a request was served), with the outcome it
     // sent, if any; without one the target file tells. Acts only while the
-    // library is loaded.
+    // library is loaded. FolderUnusable and OtherDevice end the run after
+    // that song, which fails with the songs not copied yet, all for the
+    // reason it gave.
     void OnCopyServed(bool libraryLoaded, const std::optional<channel::CopyAnswer> &answer = std::nullopt);
     // The connector's reply "3" (a request was stopped): the run ends as
     // terminated. Only the first request of a run that was not stopped is
@@ -204,14 +213,23 @@ private:
     // already looked up.
     void QueueEntry(TCopyEntry entry, bool skipExisting, const platform::PathState &atTarget);
     // Why entry cannot be asked for (its target renumbered first if a file
-    // stands there now, its folder made); empty when it can.
-    static std::string RequestProblem(TCopyEntry &entry);
+    // stands there now, its folder made); no reason when it can.
+    TFolderProblem RequestProblem(TCopyEntry &entry);
+    // Ends the run as finished with entry index and those after it, except
+    // those already there, failed for reason, said once for all of them: for
+    // a failure that every later song would meet too.
+    void EndWithTheRestFailed(std::size_t index, const std::string &reason);
     // Tells the host the outcomes of the entries before end not told yet.
     void Settle(std::size_t end);
     void End(TCopyRunEnd end);
 
     TCopyRunHost &Host;
     std::vector<TCopyEntry> Entries_;
+    // Where the run copies into, held from Start to the end.
+    TRunFolder Folder;
+    // Sent with every request of the run, set at Start: the iPad whose
+    // library the songs were chosen from and the folder as it was found.
+    channel::CopyBinding Binding;
     // The files that entries of the queue were found at: each is one song's.
     std::unordered_set<std::string> FoundTargets;
     // Entries whose outcome the host has been told: every one before this.
@@ -228,8 +246,6 @@ private:
     // This run's first request was stopped by a terminate left over from an
     // earlier run and has been asked again.
     bool StaleTerminateTaken = false;
-    // What every request of this run is bound to, from its start.
-    channel::CopyBinding Binding;
     // The connector this run talks to, found at its start: a connector
     // started later never serves a request or a Stop of it.
     platform::WindowHandle Connector = 0;

@@ -24,7 +24,7 @@ TCopySession::TCopySession(TCopySessionHost &host) : Host(host)
     QObject::connect(&ProgressTick, &QTimer::timeout, &Link_, [this] { MeasureProgress(); });
 }
 
-bool TCopySession::StartRun()
+bool TCopySession::StartRun(std::string_view folder)
 {
     // Watched from before the first request: a run may also end within
     // Start, which stops the watch again. The run finds the same connector.
@@ -36,7 +36,7 @@ bool TCopySession::StartRun()
     Progress_.Start(sizes, TRunProgress::Clock::now());
     SongBytes_.reset();
     ProgressTick.start();
-    if (Run_.Start())
+    if (Run_.Start(folder))
         return true;
     ProgressTick.stop();
     if (!WatchingAlways)

@@ -72,11 +72,11 @@ public:
     TCopyRun &Run() { return Run_; }
     const TCopyRun &Run() const { return Run_; }
 
-    // Starts the run queued in Run(), bound to the iPad whose library was
-    // announced last and to the connector found now, which is watched until
-    // the run ends: if it goes away, the run ends within a second. False (and
-    // nothing happens) when Run().Start() refuses.
-    bool StartRun();
+    // Starts the run queued in Run() into folder, bound to the iPad whose
+    // library was announced last and to the connector found now, which is
+    // watched until the run ends: if it goes away, the run ends within a
+    // second. False (and nothing happens) when Run().Start() refuses.
+    bool StartRun(std::string_view folder);
     // Stops the run in progress (the face has asked). False when no
     // connector took the Stop: the run has then ended as lost.
     bool StopRun();

@@ -17,7 +17,7 @@ int liveWorkers = 0;
 
 } // namespace
 
-TMessageThread::TMessageThread(std::string devicePath, std::string localPath, channel::CopyBinding binding,
+TMessageThread::TMessageThread(std::string devicePath, std::string localPath, const channel::CopyBinding &binding,
                                platform::WindowHandle target, platform::WindowHandle sender)
     : DevicePath(std::move(devicePath)), LocalPath(std::move(localPath)), Binding(binding), Target(target),
       Sender(sender)

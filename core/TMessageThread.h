@@ -17,9 +17,9 @@ class TMessageThread {
 public:
     // The request's two paths and what it is bound to, the connector's
     // window it goes to, and the window that sends it (wParam; the
-    // connector's replies go to the main window it found at its start, not
-    // to this one).
-    TMessageThread(std::string devicePath, std::string localPath, channel::CopyBinding binding,
+    // connector's replies go to the main window it found at its start, not to
+    // this one).
+    TMessageThread(std::string devicePath, std::string localPath, const channel::CopyBinding &binding,
                    platform::WindowHandle target, platform::WindowHandle sender);
 
     // Runs the send on a thread of its own, which frees the worker when the

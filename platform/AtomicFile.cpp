@@ -2,50 +2,76 @@
 
 #include "LocalText.h"
 
-#include <atomic>
-#include <cerrno>
-#include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <optional>
 #include <utility>
 
 namespace platform {
 
 namespace {
 
+constexpr std::string_view kTemporaryMark = ".part-";
+
 // What the names of target's temporary files start with; hidden, and short
 // enough beside any target name. Cut between characters: file systems that
 // keep UTF-16 names refuse a broken one.
-std::string temporaryPrefix(const std::filesystem::path &target)
+std::string temporaryPrefix(const std::string &name)
 {
     constexpr std::size_t kKeptNameBytes = 200;
-    return "." + std::string(cutAtCharacterBoundary(target.filename().string(), kKeptNameBytes)) + ".part-";
+    return "." + std::string(cutAtCharacterBoundary(name, kKeptNameBytes)) + std::string(kTemporaryMark);
 }
 
 // A name of its own for each temporary file of this process.
-std::filesystem::path temporaryName(const std::filesystem::path &target)
+std::string temporaryName(const std::string &name)
 {
     static std::atomic<unsigned> counter{0};
-    return target.parent_path() /
-           (temporaryPrefix(target) + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    return temporaryPrefix(name) + std::to_string(::getpid()) + "-" + std::to_string(counter++);
 }
 
-// Created exclusively: an existing file, link or fifo of that name is never
-// opened, so the next name is tried.
-int createTemporary(const std::filesystem::path &target, std::string &path)
+// The process that wrote a temporary file of ours named name; none for
+// another name.
+std::optional<pid_t> temporaryWriter(std::string_view name)
 {
-    constexpr int kAttempts = 64;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        path = temporaryName(target).string();
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0)
-            return fd;
-        if (errno != EEXIST)
-            break;
-    }
-    path.clear();
-    return -1;
+    const std::size_t mark = name.rfind(kTemporaryMark);
+    if (!name.starts_with('.') || mark == std::string_view::npos || mark < 2)
+        return std::nullopt;
+    const std::string_view numbers = name.substr(mark + kTemporaryMark.size());
+    const std::size_t dash = numbers.find('-');
+    const auto digits = [](std::string_view text) {
+        return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (dash == std::string_view::npos || !digits(numbers.substr(0, dash)) || !digits(numbers.substr(dash + 1)))
+        return std::nullopt;
+    pid_t pid = 0;
+    const auto [end, error] = std::from_chars(numbers.data(), numbers.data() + dash, pid);
+    if (error != std::errc() || pid <= 0)
+        return std::nullopt;
+    return pid;
+}
+
+// Whether process pid runs and runs program (the name the kernel keeps for
+// it, cut as the kernel cuts it). One that cannot be told apart counts as
+// running it.
+bool processRuns(pid_t pid, std::string_view program)
+{
+    if (::kill(pid, 0) != 0 && errno == ESRCH)
+        return false;
+    constexpr std::size_t kCommBytes = 15;
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    if (!std::getline(comm, name))
+        return true;
+    return name == program.substr(0, kCommBytes);
 }
 
 // The name /proc gives an open file of ours, the only one an unnamed file has.
@@ -54,40 +80,74 @@ std::string procPath(int fd)
     return "/proc/self/fd/" + std::to_string(fd);
 }
 
-// A file without a name in target's folder; -1 where the kernel or the file
-// system makes none (EISDIR, EOPNOTSUPP) or /proc, through which it gets its
-// name at the commit, is missing.
-int createUnnamed(const std::filesystem::path &target)
+// A link refused because the file system has none, or because /proc is
+// missing or the file has no name left: a rename may still do.
+bool linkUnavailable(int error)
 {
-    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd >= 0 && ::access(procPath(fd).c_str(), F_OK) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == ENOENT;
 }
 
 } // namespace
 
-AtomicFile::AtomicFile(std::filesystem::path target, Existing existing, Temporary temporary)
-    : target_(std::move(target)), existing_(existing)
+AtomicFile::AtomicFile(const std::filesystem::path &target, Existing existing, Temporary temporary, Publish publish)
+    : name_(target.filename().string()), existing_(existing), publish_(publish)
 {
-    if (temporary == Temporary::Unnamed)
-        fd_ = createUnnamed(target_);
-    if (fd_ < 0)
-        fd_ = createTemporary(target_, temporary_);
-    if (fd_ < 0)
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+    folder_.reset(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder_.valid()) {
         error_ = errno;
-    struct stat status {};
-    // Made just now by us; checked all the same, as nothing else may be written.
-    if (fd_ >= 0 && (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)))
-        discard();
+        return;
+    }
+    create(temporary);
+}
+
+AtomicFile::AtomicFile(FileDescriptor folder, std::string name, Existing existing, Temporary temporary,
+                       Publish publish)
+    : folder_(std::move(folder)), name_(std::move(name)), existing_(existing), publish_(publish)
+{
+    if (!folder_.valid()) {
+        error_ = EBADF;
+        return;
+    }
+    create(temporary);
 }
 
 AtomicFile::~AtomicFile()
 {
     discard();
+}
+
+// Created exclusively: an existing file, link or fifo of that name is never
+// opened, so the next name is tried. An unnamed file where the kernel or the
+// file system makes one (not EISDIR, EOPNOTSUPP) and /proc, through which it
+// gets its name at the commit, is there.
+void AtomicFile::create(Temporary temporary)
+{
+    if (temporary == Temporary::Unnamed) {
+        fd_ = ::openat(folder_.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd_ >= 0 && ::access(procPath(fd_).c_str(), F_OK) != 0)
+            ::close(std::exchange(fd_, -1));
+    }
+    constexpr int kAttempts = 64;
+    for (int attempt = 0; fd_ < 0 && attempt < kAttempts; ++attempt) {
+        temporary_ = temporaryName(name_);
+        fd_ = ::openat(folder_.get(), temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd_ < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd_ < 0) {
+        error_ = errno;
+        temporary_.clear();
+        return;
+    }
+    struct stat status {};
+    // Made just now by us; checked all the same, as nothing else may be written.
+    if (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) {
+        discard();
+        return;
+    }
+    device_ = status.st_dev;
+    inode_ = status.st_ino;
 }
 
 bool AtomicFile::write(std::string_view bytes)
@@ -115,6 +175,7 @@ bool AtomicFile::commit(Durability durability)
         discard();
         return false;
     }
+    const int folder = folder_.get();
     struct stat existing {};
     // Each step keeps the errno of the first that failed.
     const auto step = [this](bool done) {
@@ -123,28 +184,45 @@ bool AtomicFile::commit(Durability durability)
         return done;
     };
     bool ok = true;
-    if (existing_ == Existing::Replace && ::lstat(target_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+    if (existing_ == Existing::Replace && ::fstatat(folder, name_.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(existing.st_mode))
         ok = step(::fchmod(fd_, existing.st_mode & 07777) == 0);
     if (durability == Durability::Synced)
         ok = ok && step(::fdatasync(fd_) == 0);
-    // Keep: an unnamed file is linked in under the target's name itself,
-    // which a link never takes from another file.
-    const bool linksAsTarget = temporary_.empty() && existing_ == Existing::Keep;
-    bool linked = false;
-    if (temporary_.empty())
-        ok = linked = ok && step(linkUnnamed(linksAsTarget ? target_ : std::filesystem::path()));
+    // Keep: the file written is linked in under the target's name itself,
+    // which a link never takes from another file. Where it cannot be, a named
+    // temporary file is renamed, once checked.
+    bool linkedAsTarget = false;
+    if (ok && existing_ == Existing::Keep && (temporary_.empty() || publish_ == Publish::Descriptor)) {
+        linkedAsTarget = linkOpenFile(name_);
+        if (!linkedAsTarget && (temporary_.empty() || !linkUnavailable(errno)))
+            ok = step(false);
+    }
+    if (ok && !linkedAsTarget && temporary_.empty())
+        ok = step(linkUnnamed());
     // A close can report a write that failed late (a full disk over NFS).
     ok = step(::close(std::exchange(fd_, -1)) == 0) && ok;
-    if (ok && !linksAsTarget) {
-        ok = step(existing_ == Existing::Keep ? renameNoReplace(temporary_, target_)
-                                              : ::rename(temporary_.c_str(), target_.c_str()) == 0);
+    if (ok && !linkedAsTarget) {
+        // Renamed by name: only while the name still names the file written.
+        struct stat status {};
+        if (::fstatat(folder, temporary_.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            ok = step(false);
+        } else if (!temporaryIsOurs()) {
+            temporaryReplaced_ = true;
+            errno = ENOENT; // the file written has no name left to publish
+            ok = step(false);
+        }
+        ok = ok && step(existing_ == Existing::Keep
+                            ? renameNoReplaceAt(folder, temporary_, folder, name_)
+                            : ::renameat(folder, temporary_.c_str(), folder, name_.c_str()) == 0);
+        if (ok)
+            temporary_.clear();
     }
-    if (!ok && !temporary_.empty())
-        ::unlink(temporary_.c_str());
     // Only a close that failed after the link leaves the target ours to remove.
-    if (!ok && linksAsTarget && linked)
-        ::unlink(target_.c_str());
-    temporary_.clear();
+    if (!ok && linkedAsTarget)
+        ::unlinkat(folder, name_.c_str(), 0);
+    // Published under the target's name, or failed: the temporary name goes.
+    removeTemporary();
     return ok;
 }
 
@@ -152,15 +230,50 @@ void AtomicFile::discard()
 {
     if (fd_ >= 0)
         ::close(std::exchange(fd_, -1));
-    if (!temporary_.empty())
-        ::unlink(temporary_.c_str());
+    removeTemporary();
+}
+
+// What another put under the temporary file's name is not ours to remove.
+void AtomicFile::removeTemporary()
+{
+    if (!temporary_.empty() && temporaryIsOurs())
+        ::unlinkat(folder_.get(), temporary_.c_str(), 0);
     temporary_.clear();
+}
+
+bool AtomicFile::temporaryIsOurs() const
+{
+    struct stat status {};
+    return !temporary_.empty() &&
+           ::fstatat(folder_.get(), temporary_.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(status.st_mode) && status.st_dev == device_ && status.st_ino == inode_;
+}
+
+// Gives the open file name in folder_, unless name is taken.
+bool AtomicFile::linkOpenFile(const std::string &name)
+{
+    return ::linkat(AT_FDCWD, procPath(fd_).c_str(), folder_.get(), name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// Gives the unnamed file a new temporary name, kept in temporary_.
+bool AtomicFile::linkUnnamed()
+{
+    constexpr int kAttempts = 64;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        temporary_ = temporaryName(name_);
+        if (linkOpenFile(temporary_))
+            return true;
+        if (errno != EEXIST)
+            break;
+    }
+    temporary_.clear();
+    return false;
 }
 
 std::filesystem::path AtomicFile::newestTemporaryFile(const std::filesystem::path &target)
 {
     // The one written to last: a writer killed earlier may have left one.
-    const std::string prefix = temporaryPrefix(target);
+    const std::string prefix = temporaryPrefix(target.filename().string());
     std::filesystem::path newest;
     std::filesystem::file_time_type newestTime;
     std::error_code error;
@@ -177,6 +290,31 @@ std::filesystem::path AtomicFile::newestTemporaryFile(const std::filesystem::pat
     return newest;
 }
 
+std::size_t AtomicFile::removeAbandonedTemporaries(int folder, std::string_view writerProgram)
+{
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0)
+        return 0;
+    DIR *entries = ::fdopendir(listing);
+    if (entries == nullptr) {
+        ::close(listing);
+        return 0;
+    }
+    std::size_t removed = 0;
+    while (const dirent *entry = ::readdir(entries)) {
+        const std::optional<pid_t> writer = temporaryWriter(entry->d_name);
+        if (!writer || processRuns(*writer, writerProgram))
+            continue;
+        struct stat status {};
+        // Only files: a link or fifo of that name is not ours.
+        if (::fstatat(listing, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode) &&
+            ::unlinkat(listing, entry->d_name, 0) == 0)
+            ++removed;
+    }
+    ::closedir(entries);
+    return removed;
+}
+
 int writeFileAtomically(const std::filesystem::path &file, std::string_view content)
 {
     AtomicFile atomic(file, AtomicFile::Existing::Replace, AtomicFile::Temporary::Unnamed);
@@ -187,51 +325,35 @@ int writeFileAtomically(const std::filesystem::path &file, std::string_view cont
 
 bool renameNoReplace(const std::filesystem::path &from, const std::filesystem::path &to, NoReplaceRoad road)
 {
+    return renameNoReplaceAt(AT_FDCWD, from.string(), AT_FDCWD, to.string(), road);
+}
+
+bool renameNoReplaceAt(int fromFolder, const std::string &from, int toFolder, const std::string &to,
+                       NoReplaceRoad road)
+{
     if (road == NoReplaceRoad::Kernel) {
-        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        if (::renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE) == 0)
             return true;
         // Only a file system without the flag (NFS, some FUSE) goes on.
         if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
             return false;
     }
-    if (::link(from.c_str(), to.c_str()) == 0) {
+    if (::linkat(fromFolder, from.c_str(), toFolder, to.c_str(), 0) == 0) {
         // The file is in place; an old name left behind is only a leftover.
-        ::unlink(from.c_str());
+        ::unlinkat(fromFolder, from.c_str(), 0);
         return true;
     }
     // EPERM: a file system without hard links (FAT, exFAT).
     if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
         return false;
     struct stat existing {};
-    if (::lstat(to.c_str(), &existing) == 0) {
+    if (::fstatat(toFolder, to.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
         errno = EEXIST;
         return false;
     }
     if (errno != ENOENT)
         return false;
-    return ::rename(from.c_str(), to.c_str()) == 0;
-}
-
-// Gives the unnamed file name, or where name is empty a new temporary name
-// of target_, kept in temporary_.
-bool AtomicFile::linkUnnamed(const std::filesystem::path &name)
-{
-    const std::string source = procPath(fd_);
-    const auto link = [&source](const std::string &to) {
-        return ::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0;
-    };
-    if (!name.empty())
-        return link(name.string());
-    constexpr int kAttempts = 64;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        temporary_ = temporaryName(target_).string();
-        if (link(temporary_))
-            return true;
-        if (errno != EEXIST)
-            break;
-    }
-    temporary_.clear();
-    return false;
+    return ::renameat(fromFolder, from.c_str(), toFolder, to.c_str()) == 0;
 }
 
 } // namespace platform

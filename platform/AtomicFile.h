@@ -1,8 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
+
+#include <sys/types.h>
+
+#include "FileDescriptor.h"
 
 namespace platform {
 
@@ -10,8 +15,9 @@ namespace platform {
 // in the target's folder: created exclusively (never an existing file, a link
 // or a fifo someone placed there), a regular file only. commit() gives it the
 // target's name, so a reader or a killed process finds either the old target
-// or the complete new one, never a part. Whatever is not committed is removed
-// when the object goes.
+// or the complete new one, never a part; what takes the name is always the
+// file written, never whatever took the temporary file's name meanwhile.
+// Whatever is not committed is removed when the object goes.
 //
 // Replace: the target keeps the permission bits it has as a regular file; a
 // link or other non-regular file at the target is replaced, never written
@@ -34,7 +40,21 @@ public:
                  // killed writer leaves it behind
     };
 
-    AtomicFile(std::filesystem::path target, Existing existing, Temporary temporary);
+    // How a Keep commit gives the file written the target's name.
+    enum class Publish {
+        Descriptor,    // the open file itself is linked in under it (/proc/self/fd), where the
+                       // file system has hard links; else as below
+        CheckedRename, // the temporary name is renamed, once it is seen to name the file
+                       // written still: file systems without hard links (FAT, exFAT)
+    };
+
+    // The target's folder is looked up as a path, links followed.
+    AtomicFile(const std::filesystem::path &target, Existing existing, Temporary temporary,
+               Publish publish = Publish::Descriptor);
+    // The target is name in folder (a descriptor of it, O_PATH will do), which
+    // the object keeps until it goes.
+    AtomicFile(FileDescriptor folder, std::string name, Existing existing, Temporary temporary,
+               Publish publish = Publish::Descriptor);
     ~AtomicFile();
     AtomicFile(const AtomicFile &) = delete;
     AtomicFile &operator=(const AtomicFile &) = delete;
@@ -52,6 +72,10 @@ public:
     // EEXIST in error() for a Keep target that is taken), with the temporary
     // file removed and the target untouched.
     bool commit(Durability durability);
+    // The commit failed because the temporary file's name no longer named the
+    // file written (another file, a link or a fifo was put in its place), and
+    // the file written could not be published by its descriptor.
+    bool temporaryReplaced() const { return temporaryReplaced_; }
     // Removes the temporary file; the target stays as it was.
     void discard();
     // The errno of the first thing that failed (making the temporary file, a
@@ -64,14 +88,30 @@ public:
     // thread.
     static std::filesystem::path newestTemporaryFile(const std::filesystem::path &target);
 
-private:
-    bool linkUnnamed(const std::filesystem::path &name);
+    // Removes from folder (a descriptor of it) the Named temporary files that
+    // writers cut off (killed, or their drive pulled) left behind: regular
+    // files named as this class names them, whose writer, the process
+    // numbered in the name, no longer runs or runs another program than
+    // writerProgram (the pid was reused). How many were removed. Any thread.
+    static std::size_t removeAbandonedTemporaries(int folder, std::string_view writerProgram);
 
-    std::filesystem::path target_;
+private:
+    void create(Temporary temporary);
+    bool linkOpenFile(const std::string &name);
+    bool linkUnnamed();
+    bool temporaryIsOurs() const;
+    void removeTemporary();
+
+    FileDescriptor folder_;
+    std::string name_;
     Existing existing_;
-    std::string temporary_; // empty for an Unnamed file
+    Publish publish_;
+    std::string temporary_; // the temporary file's name in folder_; empty for an Unnamed file
     int fd_ = -1;
+    dev_t device_ = 0; // the file written, as made
+    ino_t inode_ = 0;
     bool failed_ = false;
+    bool temporaryReplaced_ = false;
     int error_ = 0;
 };
 
@@ -91,5 +131,9 @@ enum class NoReplaceRoad {
 // any other failure. Any thread.
 bool renameNoReplace(const std::filesystem::path &from, const std::filesystem::path &to,
                      NoReplaceRoad road = NoReplaceRoad::Kernel);
+// The same with from and to relative to the folders fromFolder and toFolder
+// (descriptors, or AT_FDCWD).
+bool renameNoReplaceAt(int fromFolder, const std::string &from, int toFolder, const std::string &to,
+                       NoReplaceRoad road = NoReplaceRoad::Kernel);
 
 } // namespace platform

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <string>
 
 #include "platform/FileDescriptor.h"
+#include "platform/HeldFolder.h"
 
 namespace devicelib {
 
@@ -12,25 +12,18 @@ namespace devicelib {
 // ("/iTunes_Control/iTunes/iTunesDB") are opened inside it and never outside:
 // a ".." above it or a symbolic link that leads out of it is refused, and so
 // is the folder itself when it is a symbolic link (or was swapped for one).
+// Links that stay inside are followed (platform::HeldFolder::Links::Inside).
 // Immutable after construction; thread-safe.
 class DeviceRoot {
 public:
-    enum class Resolver {
-        Kernel,   // openat2 with RESOLVE_BENEATH: the kernel confines every step
-        StepByStep, // one component at a time, each opened without following
-                    // links beside the folder opened before: kernels without openat2
-    };
-
-    // Tests only: called by the StepByStep resolver once the folders on the
-    // way are open, before the last component, so that a test can change the
-    // files right then.
-    using BeforeLastStep = std::function<void()>;
+    using Resolver = platform::HeldFolder::Resolver;
+    using BeforeLastStep = platform::HeldFolder::BeforeLastStep;
 
     explicit DeviceRoot(std::filesystem::path folder, Resolver resolver = preferredResolver(),
                         BeforeLastStep beforeLastStep = {});
 
     // Kernel where the running kernel offers openat2, else StepByStep.
-    static Resolver preferredResolver();
+    static Resolver preferredResolver() { return platform::HeldFolder::preferredResolver(); }
 
     // Opens devicePath with flags (O_CLOEXEC is added). Returns a DeviceResult:
     // kNotFound, kAccessRefused for a path that leaves the root, kIoError.
@@ -39,11 +32,6 @@ public:
     const std::filesystem::path &folder() const { return folder_; }
 
 private:
-    int openBeneath(const platform::FileDescriptor &root, const std::string &relative, int flags,
-                    platform::FileDescriptor &fd) const;
-    int openStepByStep(const platform::FileDescriptor &root, const std::string &relative, int flags,
-                       platform::FileDescriptor &fd) const;
-
     std::filesystem::path folder_;
     Resolver resolver_;
     BeforeLastStep beforeLastStep_;

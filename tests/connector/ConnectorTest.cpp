@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -161,15 +162,25 @@ std::future<std::optional<std::intptr_t>> ConnectorTest::sendToConnectorLater(co
                       [window, bytes] { return platform::sendCopyData(window, 0, channel::kDwData, bytes); });
 }
 
-std::optional<std::intptr_t> ConnectorTest::copySong(const std::string &devicePath, const fs::path &local)
+std::optional<std::intptr_t> ConnectorTest::copySong(const std::string &devicePath, const fs::path &local,
+                                                     const channel::CopyBinding &binding)
 {
-    return sendToConnector(channel::copyRequestBytes(devicePath, local.string()));
+    return sendToConnector(channel::copyRequestBytes(devicePath, local.string(), binding));
 }
 
 std::future<std::optional<std::intptr_t>> ConnectorTest::copySongLater(const std::string &devicePath,
-                                                                       const fs::path &local)
+                                                                       const fs::path &local,
+                                                                       const channel::CopyBinding &binding)
 {
-    return sendToConnectorLater(channel::copyRequestBytes(devicePath, local.string()));
+    return sendToConnectorLater(channel::copyRequestBytes(devicePath, local.string(), binding));
+}
+
+channel::CopyBinding ConnectorTest::bindingTo(const fs::path &folder)
+{
+    struct stat status {};
+    EXPECT_EQ(::stat(folder.c_str(), &status), 0) << folder;
+    return {0, static_cast<std::uint32_t>(folder.string().size()), static_cast<std::uint64_t>(status.st_dev),
+            static_cast<std::uint64_t>(status.st_ino)};
 }
 
 std::optional<std::intptr_t> ConnectorTest::terminate()

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "MainWindowStandIn.h"
+#include "channel/Channel.h"
 #include "SimDeviceWriter.h"
 #include "support/FileBytes.h"
 #include "support/TempFolder.h"
@@ -59,9 +60,14 @@ protected:
     std::optional<std::intptr_t> sendToConnector(const std::string &bytes);
     // The same from a thread of its own.
     std::future<std::optional<std::intptr_t>> sendToConnectorLater(const std::string &bytes);
-    std::optional<std::intptr_t> copySong(const std::string &devicePath, const std::filesystem::path &local);
+    std::optional<std::intptr_t> copySong(const std::string &devicePath, const std::filesystem::path &local,
+                                          const channel::CopyBinding &binding = {});
     std::future<std::optional<std::intptr_t>> copySongLater(const std::string &devicePath,
-                                                            const std::filesystem::path &local);
+                                                            const std::filesystem::path &local,
+                                                            const channel::CopyBinding &binding = {});
+    // The binding of a run into folder as the run makes it when it starts:
+    // local paths that begin with folder's text, and the folder it names now.
+    static channel::CopyBinding bindingTo(const std::filesystem::path &folder);
     std::optional<std::intptr_t> terminate();
 
     // The connector's trace so far, one entry a line.

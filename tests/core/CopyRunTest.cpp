@@ -2,6 +2,8 @@
 
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -16,6 +18,7 @@
 #include "MessageTestSupport.h"
 #include "channel/Channel.h"
 #include "core/CopyNaming.h"
+#include "core/CopyReport.h"
 #include "core/TMessageThread.h"
 #include "library/iPadcomponent.h"
 #include "platform/LocalText.h"
@@ -48,11 +51,14 @@ public:
         reportTitles.clear();
         reportPaths.clear();
         reportReasons.clear();
+        sharedReasons.clear();
         for (const core::TCopyEntry &entry : run->Entries()) {
             reportTitles.push_back(entry.Title);
             reportPaths.emplace_back(core::ResultText(entry));
             reportReasons.push_back(entry.Reason);
+            sharedReasons.push_back(entry.SharedReason);
         }
+        failureList = core::FailureList(*run);
     }
 
     const core::TCopyRun *run = nullptr;
@@ -63,6 +69,8 @@ public:
     std::vector<std::string> reportTitles;
     std::vector<std::string> reportPaths;
     std::vector<std::string> reportReasons;
+    std::vector<bool> sharedReasons;
+    std::string failureList;
 };
 
 struct Song {
@@ -180,7 +188,7 @@ protected:
 
     void runToTheEnd()
     {
-        ASSERT_TRUE(run.Start());
+        ASSERT_TRUE(run.Start(outFolder.string()));
         ASSERT_TRUE(pumpUntil([this] { return !host.ends.empty(); }));
     }
 
@@ -192,6 +200,25 @@ protected:
 
     std::string out(const std::string &name) const { return (outFolder / name).string(); }
     std::vector<std::string> outFiles() const { return testsupport::fileNamesIn(outFolder); }
+
+    // Each song to the path below the out folder given with it.
+    void queueInto(const std::vector<std::pair<Song, std::string>> &songs)
+    {
+        run.EmptyQueue();
+        std::int32_t id = 100;
+        for (const auto &[song, path] : songs)
+            run.QueueSong(record(song, ++id), song.title, out(path), false);
+    }
+
+    // The connector's process.
+    pid_t connectorProcess() const
+    {
+        std::error_code error;
+        for (const auto &entry : fs::directory_iterator("/proc", error))
+            if (fs::read_symlink(entry.path() / "exe", error) == programFolder / "corvisklink")
+                return static_cast<pid_t>(std::stoi(entry.path().filename().string()));
+        return 0;
+    }
 
     testsupport::TempFolder root;
     const fs::path programFolder;
@@ -259,7 +286,7 @@ TEST_F(CopyRunTest, StopDuringTheFirstSongTerminatesEveryEntryAndLeavesNoPartial
                                      {"Three", song(3) + ".mp3", testsupport::patternBytes(1000, 3)}};
     attach(songs, 100);
     queue(songs);
-    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(run.Start(outFolder.string()));
     // The connector is writing the first song.
     ASSERT_TRUE(pumpUntil([&] { return testsupport::beingWritten(out("One.mp3")); }));
     EXPECT_TRUE(run.Terminate());
@@ -278,7 +305,7 @@ TEST_F(CopyRunTest, FileMadeUnderTheTargetNameDuringTheCopyStaysAndTheSongFails)
                                      {"Two", song(2) + ".mp3", testsupport::patternBytes(1000, 2)}};
     attach(songs, 100);
     queue(songs);
-    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(run.Start(outFolder.string()));
     ASSERT_TRUE(pumpUntil([&] { return testsupport::beingWritten(out("One.mp3")); }));
     std::ofstream(out("One.mp3")) << "made meanwhile";
     ASSERT_TRUE(pumpUntil([this] { return !host.ends.empty(); }));
@@ -299,7 +326,7 @@ TEST_F(CopyRunTest, DeviceLostDuringTheThirdOfFiveSongsEndsTheRunOnceFromThatSon
         songs.push_back({"Song " + std::to_string(n), song(n) + ".mp3", testsupport::patternBytes(3 << 20, n)});
     attach(songs, 100);
     queue(songs);
-    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(run.Start(outFolder.string()));
     ASSERT_TRUE(pumpUntil([&] { return testsupport::beingWritten(out("Song 3.mp3")); }));
     ASSERT_TRUE(writer.unplug(kSerial));
     ASSERT_TRUE(pumpUntil([this] { return !host.ends.empty(); }));
@@ -323,7 +350,7 @@ TEST_F(CopyRunTest, DeviceLostRightAfterASongThatIsNotThereLeavesThatSongFailed)
                                      {"Four", song(4) + ".mp3", testsupport::patternBytes(1000, 4)}};
     attach(songs, 100);
     queue(songs);
-    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(run.Start(outFolder.string()));
     ASSERT_TRUE(pumpUntil([&] { return testsupport::beingWritten(out("Three.mp3")); }));
     ASSERT_TRUE(writer.unplug(kSerial));
     ASSERT_TRUE(pumpUntil([this] { return !host.ends.empty(); }));
@@ -350,7 +377,7 @@ TEST_F(CopyRunTest, StopThatCameTooLateForTheLastSongDoesNotStopTheNextRun)
     both.push_back(second.front());
     attach(both);
     queue(first);
-    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(run.Start(outFolder.string()));
     // The reply "2" has arrived but is not handled yet: the copy is done.
     pollfd descriptor{platform::messageDescriptor(), POLLIN, 0};
     ASSERT_EQ(::poll(&descriptor, 1, static_cast<int>(std::chrono::milliseconds(kPatience).count())), 1);
@@ -389,7 +416,7 @@ TEST_F(CopyRunTest, LocationHoldingTheChannelsMarkersIsNotAskedForAndTheRunGoesO
     // A run of such songs only ends at once.
     queue({songs[1]});
     host.ends.clear();
-    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(run.Start(outFolder.string()));
     EXPECT_EQ(host.ends, std::vector{TCopyRunEnd::Finished});
     EXPECT_EQ(host.reportPaths, std::vector{std::string(core::kCopyFailedText)});
     EXPECT_FALSE(run.CopyInProgress());
@@ -467,7 +494,7 @@ TEST_F(CopyRunTest, RunCutShortByAnUnplugIsResumedByRunningItAgain)
         songs.push_back({"Song " + std::to_string(n), song(n) + ".mp3", testsupport::patternBytes(3 << 20, n)});
     attach(songs, 100);
     queueSkipping(songs, "A");
-    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(run.Start(outFolder.string()));
     ASSERT_TRUE(pumpUntil([&] { return testsupport::beingWritten(out("A/Song 3.mp3")); }));
     ASSERT_TRUE(writer.unplug(kSerial));
     ASSERT_TRUE(pumpUntil([this] { return !host.ends.empty(); }));
@@ -506,5 +533,105 @@ TEST_F(CopyRunTest, SongWhoseFolderCannotBeMadeFailsAndTheRunGoesOn)
     EXPECT_TRUE(testsupport::fileHolds(out("Free/Two.mp3"), songs[1].bytes));
 }
 
-} // namespace
+// A link where the run would make a folder, or put there in place of a folder
+// it made: the songs going there fail with the reason, the others are
+// copied, and nothing is written where the link leads.
+TEST_F(CopyRunTest, LinksInTheFolderFailTheirSongsAndNothingLandsWhereTheyLead)
+{
+    const std::vector<Song> songs = {{"One", song(1) + ".mp3", testsupport::patternBytes(3 << 20, 1)},
+                                     {"Two", song(2) + ".mp3", testsupport::patternBytes(1000, 2)},
+                                     {"Three", song(3) + ".mp3", testsupport::patternBytes(1000, 3)},
+                                     {"Four", song(4) + ".mp3", testsupport::patternBytes(1000, 4)}};
+    fs::create_directories(root / "elsewhere");
+    fs::create_directory_symlink(root / "elsewhere", outFolder / "Nordlys");
+    attach(songs, 100);
+    queueInto({{songs[0], "Band/Album/One.mp3"},
+               {songs[1], "Band/Album/Two.mp3"},
+               {songs[2], "Nordlys/Album/Three.mp3"},
+               {songs[3], "Free/Four.mp3"}});
+    ASSERT_TRUE(run.Start(outFolder.string()));
+    // Band, which the run made, becomes a link while its first song is written.
+    ASSERT_TRUE(pumpUntil([&] { return testsupport::beingWritten(out("Band/Album/One.mp3")); }));
+    fs::rename(outFolder / "Band", root / "Band moved");
+    fs::create_directory_symlink(root / "elsewhere", outFolder / "Band");
+    ASSERT_TRUE(pumpUntil([this] { return !host.ends.empty(); }));
 
+    const std::string failed(core::kCopyFailedText);
+    EXPECT_EQ(host.ends, std::vector{TCopyRunEnd::Finished});
+    EXPECT_EQ(host.reportPaths, (std::vector<std::string>{failed, failed, failed, out("Free/Four.mp3")}));
+    EXPECT_EQ(host.reportReasons[1], "cannot make the folder " + out("Band/Album") + ": a link is in the way");
+    EXPECT_EQ(host.reportReasons[2], "cannot make the folder " + out("Nordlys/Album") + ": a link is in the way");
+    // The first song went into the folder it was begun in, which its name
+    // no longer leads to.
+    EXPECT_EQ(host.reportReasons[0], out("Band/Album/One.mp3") + ": the copied file is not there");
+    EXPECT_TRUE(testsupport::fileHolds(root / "Band moved/Album/One.mp3", songs[0].bytes));
+    EXPECT_TRUE(testsupport::fileHolds(out("Free/Four.mp3"), songs[3].bytes));
+    EXPECT_TRUE(fs::is_empty(root / "elsewhere"));
+}
+
+// The run's folder removed while a song is written: that song and the rest
+// fail for it, said once; the folder is not made again, and a run started
+// into it then ends at once.
+TEST_F(CopyRunTest, FolderRemovedMidRunEndsTheRunWithOneReasonAndIsNeverMadeAgain)
+{
+    std::vector<Song> songs;
+    for (int n = 1; n <= 3; ++n)
+        songs.push_back({"Song " + std::to_string(n), song(n) + ".mp3", testsupport::patternBytes(3 << 20, n)});
+    attach(songs, 100);
+    queueSkipping(songs);
+    ASSERT_TRUE(run.Start(outFolder.string()));
+    ASSERT_TRUE(pumpUntil([&] { return testsupport::beingWritten(out("Band/Album/Song 1.mp3")); }));
+    fs::remove_all(outFolder);
+    ASSERT_TRUE(pumpUntil([this] { return !host.ends.empty(); }));
+    settle();
+
+    const std::string gone = outFolder.string() + ": the folder has gone";
+    EXPECT_EQ(host.ends, std::vector{TCopyRunEnd::Finished});
+    EXPECT_EQ(host.reportPaths, std::vector<std::string>(3, std::string(core::kCopyFailedText)));
+    EXPECT_EQ(host.reportReasons, std::vector<std::string>(3, gone));
+    EXPECT_EQ(host.sharedReasons, std::vector<bool>(3, true));
+    EXPECT_EQ(host.failureList, "3 of 3 songs not copied: 3 songs from Song 1 on (" + gone + ")");
+    EXPECT_EQ(host.requested, std::vector{0});
+    EXPECT_FALSE(fs::exists(outFolder));
+
+    host.ends.clear();
+    queueSkipping(songs);
+    ASSERT_TRUE(run.Start(outFolder.string()));
+    EXPECT_EQ(host.ends, std::vector{TCopyRunEnd::Finished});
+    EXPECT_EQ(host.reportReasons,
+              std::vector<std::string>(3, "cannot open the folder " + outFolder.string() + ": No such file or directory"));
+    EXPECT_FALSE(fs::exists(outFolder));
+}
+
+// What a connector cut off left in a folder goes when a run copies into it,
+// but nothing a connector still at work is writing, nor what is no such file;
+// folders the run made and left empty go when it ends.
+TEST_F(CopyRunTest, LeftoversOfCutOffCopiesAndEmptyFoldersOfTheRunAreRemoved)
+{
+    const std::vector<Song> songs = {{"One", song(1) + ".mp3", testsupport::patternBytes(1000, 1)},
+                                     {"Gone", song(2) + ".mp3", ""}};
+    attach(songs);
+    const pid_t connector = connectorProcess();
+    ASSERT_GT(connector, 0);
+    const pid_t finished = ::fork();
+    if (finished == 0)
+        ::_exit(0);
+    ::waitpid(finished, nullptr, 0);
+    const fs::path album = outFolder / "Band/Album";
+    fs::create_directories(album);
+    fs::create_directories(outFolder / "Mine");
+    const std::string left = ".One.mp3.part-" + std::to_string(finished) + "-0";
+    const std::string writing = ".Two.mp3.part-" + std::to_string(connector) + "-0";
+    const std::string fifo = ".Three.mp3.part-" + std::to_string(finished) + "-1";
+    std::ofstream(album / left) << "part";
+    std::ofstream(album / writing) << "part";
+    ASSERT_EQ(::mkfifo((album / fifo).c_str(), 0600), 0);
+    queueInto({{songs[0], "Band/Album/One.mp3"}, {songs[1], "Other/Album/Gone.mp3"}});
+    runToTheEnd();
+
+    EXPECT_EQ(host.reportPaths, (std::vector<std::string>{out("Band/Album/One.mp3"), std::string(core::kCopyFailedText)}));
+    EXPECT_EQ(testsupport::fileNamesIn(album), (std::vector<std::string>{fifo, writing, "One.mp3"}));
+    EXPECT_EQ(outFiles(), (std::vector<std::string>{"Band", "Mine"}));
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -170,6 +171,147 @@ INSTANTIATE_TEST_SUITE_P(
                     ModeCase{"ReplaceNamed", AtomicFile::Existing::Replace, AtomicFile::Temporary::Named},
                     ModeCase{"ReplaceUnnamed", AtomicFile::Existing::Replace, AtomicFile::Temporary::Unnamed}),
     [](const testing::TestParamInfo<ModeCase> &info) { return std::string(info.param.name); });
+
+// What someone puts in place of the temporary file while it is written.
+enum class Swap {
+    LinkAfterMovingIt, // the file written keeps a name elsewhere
+    LinkOverIt,        // the file written has no name left
+    FifoOverIt,
+};
+
+struct SwapCase {
+    const char *name;
+    AtomicFile::Existing existing;
+    AtomicFile::Publish publish;
+    Swap swap;
+    bool published; // the file written takes the target's name; else the commit fails
+};
+
+class AtomicFileSwap : public testing::TestWithParam<SwapCase> {
+protected:
+    testsupport::TempFolder folder;
+    const fs::path target = folder / "song.mp3";
+};
+
+// The name of a temporary file is only a name: whatever is put in its place
+// never takes the target's name; the file written does, or nothing.
+TEST_P(AtomicFileSwap, WhatReplacesTheTemporaryFileIsNeverPublished)
+{
+    const SwapCase &swap = GetParam();
+    std::ofstream(folder / "outside") << "outside";
+    AtomicFile file(target, swap.existing, AtomicFile::Temporary::Named, swap.publish);
+    ASSERT_TRUE(file.write("written"));
+    const fs::path temporary = AtomicFile::newestTemporaryFile(target);
+    ASSERT_FALSE(temporary.empty());
+    const fs::path placed = folder / "placed";
+    switch (swap.swap) {
+    case Swap::LinkAfterMovingIt:
+        fs::rename(temporary, folder / "moved");
+        fs::create_symlink(folder / "outside", temporary);
+        break;
+    case Swap::LinkOverIt:
+        fs::create_symlink(folder / "outside", placed);
+        fs::rename(placed, temporary);
+        break;
+    case Swap::FifoOverIt:
+        ASSERT_EQ(::mkfifo(placed.c_str(), 0600), 0);
+        fs::rename(placed, temporary);
+        break;
+    }
+
+    EXPECT_EQ(file.commit(AtomicFile::Durability::Cached), swap.published);
+    EXPECT_EQ(file.temporaryReplaced(), !swap.published);
+    if (swap.published)
+        EXPECT_TRUE(testsupport::fileHolds(target, "written"));
+    else
+        EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+    EXPECT_TRUE(testsupport::fileHolds(folder / "outside", "outside"));
+    // What was put there is not ours to remove.
+    EXPECT_TRUE(fs::exists(fs::symlink_status(temporary)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Swaps, AtomicFileSwap,
+    testing::Values(
+        SwapCase{"KeepByDescriptorLinkAfterMovingIt", AtomicFile::Existing::Keep, AtomicFile::Publish::Descriptor,
+                 Swap::LinkAfterMovingIt, true},
+        SwapCase{"KeepByDescriptorLinkOverIt", AtomicFile::Existing::Keep, AtomicFile::Publish::Descriptor,
+                 Swap::LinkOverIt, false},
+        SwapCase{"KeepByDescriptorFifoOverIt", AtomicFile::Existing::Keep, AtomicFile::Publish::Descriptor,
+                 Swap::FifoOverIt, false},
+        SwapCase{"KeepByCheckedRenameLinkAfterMovingIt", AtomicFile::Existing::Keep,
+                 AtomicFile::Publish::CheckedRename, Swap::LinkAfterMovingIt, false},
+        SwapCase{"KeepByCheckedRenameFifoOverIt", AtomicFile::Existing::Keep, AtomicFile::Publish::CheckedRename,
+                 Swap::FifoOverIt, false},
+        SwapCase{"ReplaceLinkOverIt", AtomicFile::Existing::Replace, AtomicFile::Publish::Descriptor,
+                 Swap::LinkOverIt, false}),
+    [](const testing::TestParamInfo<SwapCase> &info) { return std::string(info.param.name); });
+
+// The folder given by its descriptor is the one written in, whatever its
+// name leads to by the commit.
+TEST(AtomicFile, FolderGivenByDescriptorIsTheOneWrittenIn)
+{
+    testsupport::TempFolder folder;
+    fs::create_directories(folder / "music");
+    fs::create_directories(folder / "elsewhere");
+    AtomicFile file(platform::FileDescriptor(::open((folder / "music").c_str(), O_PATH | O_DIRECTORY)), "song.mp3",
+                    AtomicFile::Existing::Keep, AtomicFile::Temporary::Named);
+    ASSERT_TRUE(file.write("written"));
+    fs::rename(folder / "music", folder / "moved");
+    fs::create_directory_symlink(folder / "elsewhere", folder / "music");
+    ASSERT_TRUE(file.commit(AtomicFile::Durability::Cached));
+    EXPECT_TRUE(testsupport::fileHolds(folder / "moved/song.mp3", "written"));
+    EXPECT_EQ(namesIn(folder / "moved"), std::vector<std::string>{"song.mp3"});
+    EXPECT_TRUE(fs::is_empty(folder / "elsewhere"));
+}
+
+// A process number that no process has (any more).
+pid_t finishedProcess()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+std::string ownProgramName()
+{
+    std::string name;
+    std::getline(std::ifstream("/proc/self/comm"), name);
+    return name;
+}
+
+// Temporary files of writers that were cut off go; those of a writer still at
+// work, and whatever is not such a file, stay.
+TEST(AtomicFile, AbandonedTemporaryFilesAreRemovedAndNothingElse)
+{
+    testsupport::TempFolder folder;
+    const std::string gone = std::to_string(finishedProcess());
+    const std::string running = std::to_string(::getpid());
+    const auto file = [&](const std::string &name) { std::ofstream(folder / name) << "part"; };
+    file(".a.mp3.part-" + gone + "-0");
+    file(".b.mp3.part-" + running + "-3");
+    file(".c.mp3.part-" + gone + "-x");
+    file("d.mp3.part-" + gone + "-0");
+    file("song.mp3");
+    ASSERT_EQ(::mkfifo((folder / (".e.mp3.part-" + gone + "-0")).c_str(), 0600), 0);
+    fs::create_symlink(folder / "song.mp3", folder / (".f.mp3.part-" + gone + "-0"));
+    fs::create_directory(folder / (".g.part-" + gone + "-0"));
+    const platform::FileDescriptor descriptor(::open(folder.path().c_str(), O_PATH | O_DIRECTORY));
+
+    // This process runs the writer's program: its file stays.
+    EXPECT_EQ(AtomicFile::removeAbandonedTemporaries(descriptor.get(), ownProgramName()), 1u);
+    const std::vector<std::string> others = {".c.mp3.part-" + gone + "-x", ".e.mp3.part-" + gone + "-0",
+                                             ".f.mp3.part-" + gone + "-0", ".g.part-" + gone + "-0",
+                                             "d.mp3.part-" + gone + "-0",  "song.mp3"};
+    std::vector<std::string> expected = others;
+    expected.insert(expected.begin(), ".b.mp3.part-" + running + "-3");
+    EXPECT_EQ(namesIn(folder.path()), expected);
+    // A process number now used by another program is no writer of ours.
+    EXPECT_EQ(AtomicFile::removeAbandonedTemporaries(descriptor.get(), "corvisklink"), 1u);
+    EXPECT_EQ(namesIn(folder.path()), others);
+}
 
 struct RoadCase {
     const char *name;

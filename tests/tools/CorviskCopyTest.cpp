@@ -397,6 +397,33 @@ TEST_F(CorviskCopyTest, UnpluggedMidRunReportsTheRestLost)
     EXPECT_NE(outcome.err.find("Lost iPad Connection: 0 of 3 songs copied."), std::string::npos) << outcome.err;
 }
 
+// A destination removed mid-run fails the song being copied and every one
+// after it for one reason, said once instead of a line per song; it is not
+// made again.
+TEST_F(CorviskCopyTest, DestinationRemovedMidRunSaysItsReasonOnce)
+{
+    plugIn({{1000, "One", "", testsupport::patternBytes(4 << 20, 1)},
+            {1001, "Two", "", testsupport::patternBytes(100, 2)},
+            {1002, "Three", "", testsupport::patternBytes(100, 3)}},
+           {}, 150);
+    start({out()});
+    ASSERT_TRUE(waitForCopyInto(out("One.mp3")));
+    fs::remove_all(outFolder);
+    const Outcome outcome = finish();
+
+    EXPECT_EQ(outcome.status, 1) << outcome.err;
+    EXPECT_EQ(outcome.out, "One\tCopy Failed\nTwo\tCopy Failed\nThree\tCopy Failed\n");
+    const std::string reason = "corvisk-copy: 3 songs not copied: " + out().toStdString() + ": the folder has gone";
+    const std::vector<std::string> err = Lines(outcome.err);
+    EXPECT_EQ(std::count(err.begin(), err.end(), reason), 1) << outcome.err;
+    EXPECT_EQ(std::count_if(err.begin(), err.end(),
+                            [](const std::string &line) { return line.find("has gone") != std::string::npos; }),
+              1)
+        << outcome.err;
+    EXPECT_EQ(err.back(), "Copy Finished: 0 of 3 songs copied, 3 failed.") << outcome.err;
+    EXPECT_FALSE(fs::exists(outFolder));
+}
+
 // A song missing on the iPad failed for a reason of its own; only the songs
 // the loss cut off are lost, and the progress says what the report says.
 TEST_F(CorviskCopyTest, SongNotOnTheIPadThenALossEachKeepOwnOutcomeInProgressAndReport)

@@ -18,6 +18,7 @@
 #include "channel/Channel.h"
 #include "core/ByteSize.h"
 #include "core/CopyNaming.h"
+#include "core/CopyReport.h"
 #include "core/DeviceSupport.h"
 #include "core/DurationText.h"
 #include "core/LibraryLoad.h"
@@ -290,7 +291,7 @@ void TCopyCommand::StartCopy(const std::vector<std::int32_t> &chosen)
     CopyRun.EmptyQueue();
     CopyRun.QueueSongs(queue, folderText, Options.copy);
     RunFolder = folderText;
-    Session.StartRun();
+    Session.StartRun(folderText);
 }
 
 void TCopyCommand::MessageFailed(const std::exception &error)
@@ -342,10 +343,14 @@ void TCopyCommand::RunEnded(core::TCopyRunEnd end)
     std::cout << report;
     const bool reported = ReportWritten();
 
-    // Why each failure failed, where the connector said.
+    // Why each failure failed, where the connector said; the reason that
+    // ended the run once, for all the songs it stopped.
     for (const core::TCopyEntry &entry : entries)
-        if (entry.Outcome == core::TCopyOutcome::Failed && !entry.Reason.empty())
+        if (entry.Outcome == core::TCopyOutcome::Failed && !entry.SharedReason && !entry.Reason.empty())
             Say(EscapeField(entry.Title) + ": " + EscapeField(entry.Reason));
+    if (const core::TSharedFailure shared = core::SharedFailure(entries); shared.Songs > 0)
+        Say(std::to_string(shared.Songs) + (shared.Songs == 1 ? " song" : " songs") +
+            " not copied: " + EscapeField(shared.Reason));
     const auto [copied, failed, there, songs] = CopyRun.Counts();
     const char *how = end == core::TCopyRunEnd::Finished     ? "Copy Finished"
                       : end == core::TCopyRunEnd::Terminated ? "Copy Terminated"
