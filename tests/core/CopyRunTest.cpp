@@ -228,8 +228,8 @@ TEST_F(CopyRunTest, RunCopiesEverySongIntoAFileNamedAfterItsTitle)
 
     const std::string longName = longTitle.substr(0, 83 * 3) + ".mp3"; // whole characters, 253 bytes
     const std::vector<std::string> expected = {
-        out("Yesterday.mp3"), out("Yesterday(1).mp3"), out("ACDC Back.m4a"), out("Demo"), out(".mp3"),
-        out("(1).mp3"),       out("Taken(2).mp3"),     std::string(core::kCopyFailedText), out(longName)};
+        out("Yesterday.mp3"), out("Yesterday(1).mp3"), out("ACDC Back.m4a"), out("Demo"), out("S5.mp3"),
+        out("S6.mp3"),        out("Taken(2).mp3"),     std::string(core::kCopyFailedText), out(longName)};
     EXPECT_EQ(host.ends, std::vector{TCopyRunEnd::Finished});
     EXPECT_EQ(host.reportPaths, expected);
     ASSERT_EQ(host.reportTitles.size(), songs.size());

@@ -184,11 +184,11 @@ TEST_F(CorviskCopyTest, WholeLibraryLandsByteIdenticalInFilesNamedAsTheWindowNam
 
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     const std::vector<std::string> files = {out("Yesterday.mp3"), out("Yesterday(1).mp3"), out("Let It Be.mp3"),
-                                            out("Tab\tand  back.mp3")};
+                                            out("Taband  back.mp3")};
     for (std::size_t i = 0; i < files.size(); ++i)
         EXPECT_TRUE(testsupport::fileHolds(files[i], songs[i].bytes));
     EXPECT_EQ(outcome.out, "Yesterday\t" + files[0] + "\nYesterday\t" + files[1] + "\nLet It Be?\t" + files[2] +
-                               "\nTab\\tand \\\\ back\t" + out("Tab\\tand  back.mp3") + "\n");
+                               "\nTab\\tand \\\\ back\t" + files[3] + "\n");
     // Not a terminal: one progress line per song, then the summary.
     const std::vector<std::string> progress = Lines(outcome.err);
     ASSERT_GE(progress.size(), 5u) << outcome.err;
