@@ -116,6 +116,7 @@ TCopyEntry TCopyRun::NewEntry(const TSong &song, std::string_view title, std::st
     entry.SongId = song.SongId;
     entry.Title = title;
     entry.Source = DevicePath(platform::utf16ToLocal(song.Location));
+    entry.Planned = target;
     entry.Target = std::move(target);
     entry.FileSize = song.Details.FileSize;
     return entry;

@@ -50,6 +50,7 @@ struct TCopyEntry {
     std::string Title;          // as the window shows it
     std::string Source;         // the file on the device
     std::string Target;         // the local file: as planned, then as written or found
+    std::string Planned;        // the target as the run named it, unlike any other entry's, case aside
     std::uint64_t FileSize = 0; // as the library gives it; 0: unknown
     TCopyOutcome Outcome = TCopyOutcome::Terminated; // final once settled
     std::string Reason;         // why it was not copied, in words for the error log; may be empty

@@ -38,6 +38,13 @@ std::string TRunNames::ClaimPath(std::string_view folder, std::string_view relat
     return numbered;
 }
 
+bool TRunNames::Claim(std::string_view folder, std::string_view relativePath)
+{
+    const QString key = KeyOf(folder, relativePath);
+    ClaimFolders(key, relativePath);
+    return Take(key, relativePath);
+}
+
 void TRunNames::Clear()
 {
     Spellings.clear();

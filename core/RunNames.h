@@ -2,9 +2,10 @@
 
 // The names a copy run has claimed, compared as case-blind file systems
 // (FAT, exFAT, NTFS) compare them: "Abba/Intro.mp3" and "abba/INTRO.mp3" are
-// one file there. Paths are 8-bit (UTF-8), "/"-separated, relative to the
-// folder they are claimed in. No file system is looked at; one thread at a
-// time.
+// one file there. The songs of a run and its playlist files claim from one
+// such set, so no two of them end up in one file. Paths are 8-bit (UTF-8),
+// "/"-separated, relative to the folder they are claimed in. No file system
+// is looked at; one thread at a time.
 
 #include <string>
 #include <string_view>
@@ -23,6 +24,9 @@ public:
     // "Name(2).ext", ...) up to the first free one. First come, first
     // served: the same paths claimed in the same order get the same names.
     std::string ClaimPath(std::string_view folder, std::string_view relativePath);
+    // Claims relativePath in folder as it is, and the folders on its way;
+    // false when the path was claimed already, as a file or a folder.
+    bool Claim(std::string_view folder, std::string_view relativePath);
     void Clear();
 
 private:
