@@ -22,6 +22,7 @@
 #include "channel/Channel.h"
 #include "MainWindowLayout.h"
 #include "core/ByteSize.h"
+#include "core/CopyLayout.h"
 #include "core/CopyNaming.h"
 #include "core/CopyReport.h"
 #include "core/RunPlaylists.h"
@@ -108,7 +109,8 @@ void TFormMain::CopyoutSongClick()
         QString proposed, filter;
         if (const TSong *first = songOf(rows.front())) {
             const std::string extension = core::SongExtension(platform::utf16ToLocal(first->Location));
-            proposed = QString::fromStdString(core::CleanFileName(titleOf(rows.front())) + extension);
+            proposed = QString::fromStdString(
+                core::TitleFileName(titleOf(rows.front()), platform::utf16ToLocal(first->Location)));
             if (!extension.empty())
                 filter = QStringLiteral("*") + QString::fromStdString(extension);
         }

@@ -22,6 +22,14 @@ bool IsControl(char c)
     return byte < 0x20 || byte == 0x7F;
 }
 
+// text without CleanFileName's characters and without control characters.
+std::string WithoutForbidden(std::string_view text)
+{
+    std::string name = CleanFileName(text);
+    std::erase_if(name, IsControl);
+    return name;
+}
+
 // Windows drops trailing blanks and dots from a name, so a name ending in
 // them cannot be opened there; a leading dot hides the file on Linux.
 std::string_view TrimBlanksAndDots(std::string_view text)
@@ -102,14 +110,11 @@ std::string CleanExtension(std::string_view extension)
     return body.empty() ? std::string() : "." + body;
 }
 
-std::string SongFileName(const TrackDetails &details, std::string_view title, std::string_view extension)
+// base and the cleaned extension as one file name of at most
+// kMaxFileNameBytes: base loses its last whole characters to make room, and
+// blanks and dots the cut leaves at its end; a device's name gets its "_".
+std::string FileNameOf(std::string_view base, std::string_view extension)
 {
-    std::string base = TrackPrefix(details);
-    const std::string cleanTitle = CleanPathComponent(title);
-    if (!cleanTitle.empty())
-        base += (base.empty() ? "" : " ") + cleanTitle;
-    else if (base.empty())
-        base = kUnknownTitle;
     const std::string ending = CleanExtension(extension);
     const std::size_t room = kMaxFileNameBytes - std::min(ending.size(), kMaxFileNameBytes);
     const std::string_view kept = TrimEnd(platform::cutAtCharacterBoundary(base, room));
@@ -120,12 +125,32 @@ std::string SongFileName(const TrackDetails &details, std::string_view title, st
     return AvoidDeviceName(std::string(kept) + ending);
 }
 
+std::string SongFileName(const TrackDetails &details, std::string_view title, std::string_view extension)
+{
+    std::string base = TrackPrefix(details);
+    const std::string cleanTitle = CleanPathComponent(title);
+    if (!cleanTitle.empty())
+        base += (base.empty() ? "" : " ") + cleanTitle;
+    else if (base.empty())
+        base = kUnknownTitle;
+    return FileNameOf(base, extension);
+}
+
+// A title as the title layout keeps it: leading blanks and the characters
+// CleanFileName keeps stay, as in the names of copies made before; what
+// hides the file on Linux or what Windows drops from a name goes.
+std::string CleanTitle(std::string_view title)
+{
+    const std::string name = WithoutForbidden(title);
+    const std::size_t first = name.find_first_not_of('.');
+    return first == std::string::npos ? std::string() : std::string(TrimEnd(std::string_view(name).substr(first)));
+}
+
 } // namespace
 
 std::string CleanPathComponent(std::string_view text)
 {
-    std::string name = CleanFileName(text);
-    std::erase_if(name, IsControl);
+    const std::string name = WithoutForbidden(text);
     const std::string_view trimmed = TrimBlanksAndDots(name);
     return std::string(TrimBlanksAndDots(platform::cutAtCharacterBoundary(trimmed, kMaxFileNameBytes)));
 }
@@ -142,16 +167,29 @@ std::string AvoidDeviceName(std::string name)
     return name;
 }
 
+std::string TitleFileName(std::string_view title, std::string_view location)
+{
+    const std::string extension = SongExtension(location);
+    std::string base = CleanTitle(title);
+    if (base.empty()) {
+        // The device file's own name, as "EZPV" of ":iTunes_Control:Music:F01:EZPV.m3u8".
+        const std::string_view file = location.substr(location.rfind(':') + 1); // npos + 1 == 0
+        base = CleanTitle(file.substr(0, file.size() - extension.size()));
+    }
+    return FileNameOf(base.empty() ? kUnknownTitle : base, extension);
+}
+
 std::string SongRelativePath(const TSong &song, std::string_view title, TCopyLayout layout)
 {
-    const std::string extension = SongExtension(platform::utf16ToLocal(song.Location));
+    const std::string location = platform::utf16ToLocal(song.Location);
     switch (layout) {
     case TCopyLayout::ArtistAlbum:
-        return ArtistFolder(song) + "/" + AlbumFolder(song) + "/" + SongFileName(song.Details, title, extension);
+        return ArtistFolder(song) + "/" + AlbumFolder(song) + "/" +
+               SongFileName(song.Details, title, SongExtension(location));
     case TCopyLayout::Title:
         break;
     }
-    return FitFileName(CleanFileName(title), extension);
+    return TitleFileName(title, location);
 }
 
 } // namespace core

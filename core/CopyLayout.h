@@ -24,10 +24,21 @@ std::string CleanPathComponent(std::string_view text);
 // within kMaxFileNameBytes. name is a cleaned component.
 std::string AvoidDeviceName(std::string name);
 
+// The file name the title layout gives a song of this title (as the grid
+// shows it) and device location: the title without CleanFileName's
+// characters, without control characters and without leading dots (which
+// hide a file) or trailing blanks and dots (which Windows drops), then the
+// location's extension, cleaned as a component. Other characters, leading
+// blanks among them, stay. A title that leaves nothing gives the device
+// file's own name ("EZPV" of ":iTunes_Control:Music:F01:EZPV.m3u8") cleaned
+// the same way, or else "Unknown Title". A long name loses the end of its
+// title and keeps its extension; a device's name gets AvoidDeviceName's "_".
+std::string TitleFileName(std::string_view title, std::string_view location);
+
 // The copy of song relative to the destination folder, components separated
 // by "/", ending in the extension of the song's location. title is the
 // song's title as the grid shows it.
-//  Title:       "<title>.ext", exactly as TargetPath names it.
+//  Title:       TitleFileName's name.
 //  ArtistAlbum: "<artist>/<album>/<NN title>.ext". The artist is the album
 //               artist, else the artist, else "Unknown Artist"; compilations
 //               go under "Various Artists". The album is "Unknown Album"

@@ -55,11 +55,6 @@ std::string PathInFolder(std::string_view folder, std::string_view name)
     return path += name;
 }
 
-std::string TargetPath(std::string_view folder, std::string_view title, std::string_view extension)
-{
-    return PathInFolder(folder, FitFileName(CleanFileName(title), extension));
-}
-
 std::string NumberedFileName(std::string_view path, unsigned long n)
 {
     const std::size_t nameStart = path.rfind('/') + 1; // npos + 1 == 0

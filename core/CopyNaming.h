@@ -37,10 +37,6 @@ std::string FitFileName(std::string_view base, std::string_view ending);
 // name in folder: folder, one "/" unless the folder ends in one, then name.
 std::string PathInFolder(std::string_view folder, std::string_view name);
 
-// The local file of a song: the cleaned title and the extension, shortened
-// to fit, in folder.
-std::string TargetPath(std::string_view folder, std::string_view title, std::string_view extension);
-
 // path with number n: "base(n)ext" in the folder of path, the extension
 // being the file name's from its last "." on. The base is cut (whole
 // characters) when the number would make the name too long.

@@ -54,6 +54,7 @@ void TCopyRun::ClearQueue()
 {
     Entries_.clear();
     FoundTargets.clear();
+    Names.Clear();
     Settled = 0;
 }
 
@@ -79,6 +80,10 @@ void TCopyRun::QueueSong(const TSong &song, std::string_view title, std::string_
 
 void TCopyRun::QueueSong(const TSong &song, std::string_view title, std::string target, bool skipExisting)
 {
+    if (RunOpen)
+        return;
+    const std::string folder = target.substr(0, target.rfind('/') + 1); // npos + 1 == 0
+    target = folder + Names.ClaimPath(folder, std::string_view(target).substr(folder.size()));
     const platform::PathState atTarget = platform::lookUpPath(target);
     QueueEntry(NewEntry(song, title, std::move(target)), skipExisting, atTarget);
 }
@@ -87,14 +92,21 @@ void TCopyRun::QueueSongs(std::span<const TSongToQueue> songs, std::string_view 
 {
     if (RunOpen)
         return;
+    // Laid out on the look-up threads, then named in queue order before
+    // anything is looked up: the same songs get the same names in every run,
+    // whatever the folder holds.
+    std::vector<std::string> targets(songs.size());
+    ParallelFor(songs.size(), kSongsPerLookUpThread, [&](std::size_t i) {
+        targets[i] = SongRelativePath(*songs[i].Song, songs[i].Title, settings.Layout);
+    });
+    for (std::string &target : targets)
+        target = PathInFolder(folder, Names.ClaimPath(folder, target));
     // Every target is looked up, skipping or not, for whether its name is
     // free; the entries are made beside the look-ups.
     std::vector<TCopyEntry> entries(songs.size());
     std::vector<platform::PathState> states(songs.size());
     ParallelFor(songs.size(), kSongsPerLookUpThread, [&](std::size_t i) {
-        const TSongToQueue &song = songs[i];
-        entries[i] = NewEntry(*song.Song, song.Title,
-                              PathInFolder(folder, SongRelativePath(*song.Song, song.Title, settings.Layout)));
+        entries[i] = NewEntry(*songs[i].Song, songs[i].Title, std::move(targets[i]));
         states[i] = platform::lookUpPath(entries[i].Target);
     });
     Entries_.reserve(Entries_.size() + songs.size());
@@ -108,6 +120,7 @@ TCopyEntry TCopyRun::NewEntry(const TSong &song, std::string_view title, std::st
     entry.SongId = song.SongId;
     entry.Title = title;
     entry.Source = DevicePath(platform::utf16ToLocal(song.Location));
+    entry.Planned = target;
     entry.Target = std::move(target);
     entry.FileSize = song.Details.FileSize;
     return entry;

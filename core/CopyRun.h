@@ -21,6 +21,7 @@
 
 #include "CopySettings.h"
 #include "RunFolder.h"
+#include "RunNames.h"
 #include "channel/Channel.h"
 #include "platform/PathState.h"
 #include "platform/WindowMessages.h"
@@ -52,6 +53,7 @@ struct TCopyEntry {
     std::string Title;          // as the window shows it
     std::string Source;         // the file on the device
     std::string Target;         // the local file: as planned, then as written or found
+    std::string Planned;        // the target as the run named it, unlike any other entry's, case aside
     std::uint64_t FileSize = 0; // as the library gives it; 0: unknown
     TCopyOutcome Outcome = TCopyOutcome::Terminated; // final once settled
     std::string Reason;         // why it was not copied, in words for the error log; may be empty
@@ -143,17 +145,20 @@ public:
     // Empties the queue.
     void EmptyQueue();
     // Appends a song: the device path from its location, the target in folder
-    // where settings lay it out (by default named after title, cleaned,
-    // shortened to fit, with the location's extension), numbered if such a
+    // where settings lay it out (by default named after title, see
+    // TitleFileName), as the run's names give it (each folder spelt as the
+    // first song of the run in it spelt it, a name that an earlier entry has
+    // in that folder, case aside, numbered), then numbered further if such a
     // file exists; skipped where settings say so (see below).
     void QueueSong(const TSong &song, std::string_view title, std::string_view folder,
                    const TCopySettings &settings = {});
     // Appends a song that goes to target, its folders made when it is asked
-    // for. With skipExisting, a regular file of the song's (known) size at
-    // target, or at one of target's numbered names that no earlier entry has
-    // taken, is the song already copied: the entry is AlreadyThere and never
-    // asked for. Otherwise a file at target moves it to the first free
-    // numbered name.
+    // for; a name that an earlier entry has in that folder, case aside, is
+    // numbered first. With skipExisting, a regular file of the song's (known)
+    // size at target, or at one of target's numbered names that no earlier
+    // entry has taken, is the song already copied: the entry is AlreadyThere
+    // and never asked for. Otherwise a file at target moves it to the first
+    // free numbered name.
     void QueueSong(const TSong &song, std::string_view title, std::string target, bool skipExisting);
     // Appends each song as QueueSong into folder does, in order; what stands
     // at their targets is looked up for all of them at once, by several
@@ -232,6 +237,8 @@ private:
     channel::CopyBinding Binding;
     // The files that entries of the queue were found at: each is one song's.
     std::unordered_set<std::string> FoundTargets;
+    // The names the entries of the queue have claimed in their folders.
+    TRunNames Names;
     // Entries whose outcome the host has been told: every one before this.
     std::size_t Settled = 0;
     std::int32_t CopyIndex_ = 0;

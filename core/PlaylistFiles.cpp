@@ -5,12 +5,11 @@
 #include <string_view>
 #include <system_error>
 
-#include <QHash>
-#include <QSet>
 #include <QString>
 
 #include "CopyLayout.h"
 #include "CopyNaming.h"
+#include "RunNames.h"
 #include "library/iPadcomponent.h"
 #include "platform/AtomicFile.h"
 #include "platform/LocalText.h"
@@ -22,50 +21,26 @@ namespace {
 constexpr std::string_view kExtension = ".m3u8";
 constexpr std::string_view kUntitledName = "Playlist";
 
-// How a file system that ignores case sees a name.
-QString CaseFolded(std::string_view name)
+// The file name of each playlist in folder, in library order. A name that a
+// song has there or that an earlier playlist has (case aside) takes the
+// first free number; its own, unnumbered name goes first to whichever
+// playlist has it, so "A", "A", "A(1)" gives "A(2)" to the second "A".
+std::vector<std::string> PlaylistFileNames(std::string_view folder, std::span<const Tplaylist> playlists,
+                                           std::span<const std::string> songPaths)
 {
-    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())).toCaseFolded();
-}
-
-// Takes name for a file; false when it was taken already, case aside.
-bool Claim(QSet<QString> &taken, std::string_view name)
-{
-    const QString folded = CaseFolded(name);
-    if (taken.contains(folded))
-        return false;
-    taken.insert(folded);
-    return true;
-}
-
-// The file name of each playlist, in library order. A name already given
-// (case aside) takes the first free number; its own, unnumbered name goes
-// first to whichever playlist has it, so "A", "A", "A(1)" gives "A(2)" to
-// the second "A".
-std::vector<std::string> PlaylistFileNames(std::span<const Tplaylist> playlists)
-{
-    std::vector<std::string> bases;
+    TRunNames taken;
+    for (const std::string &path : songPaths)
+        taken.Claim(folder, path);
     std::vector<std::string> names;
     std::vector<std::size_t> numbered;
-    QSet<QString> taken;
     for (const Tplaylist &playlist : playlists) {
-        std::string base = AvoidDeviceName(CleanPathComponent(playlist.Name));
-        if (base.empty())
-            base = kUntitledName;
-        names.push_back(FitFileName(base, kExtension));
-        if (!Claim(taken, names.back()))
+        const std::string base = AvoidDeviceName(CleanPathComponent(playlist.Name));
+        names.push_back(FitFileName(base.empty() ? kUntitledName : base, kExtension));
+        if (!taken.Claim(folder, names.back()))
             numbered.push_back(names.size() - 1);
-        bases.push_back(std::move(base));
     }
-    // Where each base's numbers go on, so many playlists of one name do not
-    // try every earlier number again.
-    QHash<QString, unsigned long> nextNumber;
-    for (const std::size_t index : numbered) {
-        unsigned long &number = nextNumber[CaseFolded(bases[index])];
-        do
-            names[index] = NumberedFileName(bases[index] + std::string(kExtension), ++number);
-        while (!Claim(taken, names[index]));
-    }
+    for (const std::size_t index : numbered)
+        names[index] = taken.ClaimPath(folder, names[index]);
     return names;
 }
 
@@ -152,10 +127,10 @@ std::string PlaylistText(const Tplaylist &playlist, const TPlacedSongs &placed)
 }
 
 TPlaylistsWritten WritePlaylists(const std::string &folder, std::span<const Tplaylist> playlists,
-                                 const TPlacedSongs &placed)
+                                 const TPlacedSongs &placed, std::span<const std::string> songPaths)
 {
     TPlaylistsWritten written;
-    const std::vector<std::string> names = PlaylistFileNames(playlists);
+    const std::vector<std::string> names = PlaylistFileNames(folder, playlists, songPaths);
     for (std::size_t index = 0; index < playlists.size(); ++index) {
         if (!ListsAnySong(playlists[index], placed))
             continue;

@@ -49,10 +49,13 @@ struct TPlaylistsWritten {
 // Writes into folder the file of every playlist with at least one entry
 // PlaylistText lists. A file is named after its playlist, cleaned to a file
 // name (of at most 255 bytes, ".m3u8" included); a name that cleans to
-// nothing is "Playlist". Names are given over the whole library in its order,
-// listed songs or not, so a second run gives every playlist the same file:
-// a playlist whose file name equals an earlier one's but for case (as FAT and
-// NTFS compare) gets the first free "Name(1).m3u8", "Name(2).m3u8", ...
+// nothing is "Playlist". songPaths are the paths, relative to folder, that
+// the songs of the run were given; no playlist file takes one of them or the
+// name of a folder on their way. Names are given over the whole library in
+// its order, listed songs or not, so a second run of the same songs gives
+// every playlist the same file: a playlist whose file name equals a song's
+// or an earlier playlist's but for case (as FAT and NTFS compare) gets the
+// first free "Name(1).m3u8", "Name(2).m3u8", ...
 //
 // Each file is written whole under a temporary name in folder and renamed
 // over the old one: a file or link of that name is replaced whole, and a
@@ -60,6 +63,6 @@ struct TPlaylistsWritten {
 // regular file or a link at the name is left alone and is a problem. Never
 // throws; the playlists are only read.
 TPlaylistsWritten WritePlaylists(const std::string &folder, std::span<const Tplaylist> playlists,
-                                 const TPlacedSongs &placed);
+                                 const TPlacedSongs &placed, std::span<const std::string> songPaths = {});
 
 } // namespace core

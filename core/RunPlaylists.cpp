@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <unordered_map>
+#include <vector>
 
 #include "library/iPadcomponent.h"
 #include "platform/LocalText.h"
@@ -33,8 +34,14 @@ TPlaylistsWritten WriteRunPlaylists(std::span<const TCopyEntry> entries, const s
         if (const auto found = songs.find(song.SongId); found != songs.end())
             found->second = &song;
     }
+    // Every name a song of the run has: the one the run gave it and the
+    // one a file on the drive moved it on to.
+    std::vector<std::string> songPaths;
+    songPaths.reserve(entries.size() * 2);
     TPlacedSongs placed;
     for (const TCopyEntry &entry : entries) {
+        songPaths.push_back(RelativeTo(entry.Planned, folder));
+        songPaths.push_back(RelativeTo(entry.Target, folder));
         if (entry.Outcome != TCopyOutcome::Copied && entry.Outcome != TCopyOutcome::AlreadyThere)
             continue;
         TPlacedSong &song = placed[entry.SongId];
@@ -45,7 +52,7 @@ TPlaylistsWritten WriteRunPlaylists(std::span<const TCopyEntry> entries, const s
             song.DurationMs = known->Details.DurationMs;
         }
     }
-    return WritePlaylists(folder, library.GetPlaylists(), placed);
+    return WritePlaylists(folder, library.GetPlaylists(), placed, songPaths);
 }
 
 } // namespace core

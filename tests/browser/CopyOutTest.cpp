@@ -403,6 +403,22 @@ TEST_F(CopyOutDialogTest, EnterOnTheDefaultsCopiesIntoTheFolderOfTheLastRun)
     EXPECT_EQ(rememberedFolder(), other.string());
 }
 
+// The dialog proposes the name the copy takes: a title that would hide the
+// file, or end in what Windows drops, is cleaned alike in both.
+TEST_F(CopyOutDialogTest, ProposedNameIsTheNameTheCopyTakes)
+{
+    rememberFolder(outFolder);
+    open({{".Intro. ", testsupport::patternBytes(300, 1)}});
+    mark({0});
+    clickCopyWith([&](QFileDialog &dialog) {
+        EXPECT_EQ(nameBox(dialog)->text(), "Intro.mp3");
+        press(Qt::Key_Return);
+    });
+    ASSERT_TRUE(waitFor([&] { return form->FormReport->Showings() == 1; }));
+    EXPECT_TRUE(testsupport::fileHolds(out("Intro.mp3"), songs[0].bytes));
+    EXPECT_EQ(testsupport::fileNamesIn(outFolder), std::vector<std::string>{"Intro.mp3"});
+}
+
 // Where the dialog opens before any run, and when the remembered folder is gone.
 TEST(SaveFolderDialogStart, IsTheLastFolderElseMusicElseHomeNeverTheProgramFolder)
 {

@@ -212,36 +212,63 @@ TEST(ArtistAlbumLayout, ExtensionTooLongForAnyTitleStillGivesAFileName)
 struct TitleCase {
     const char *name;
     std::string title{};
-    std::string location;
+    std::string expected{};
+    std::string location = ":iTunes_Control:Music:F01:EZPV.mp3";
 };
 
 void PrintTo(const TitleCase &c, std::ostream *out) { *out << c.name; }
 
 class TitleLayoutTest : public testing::TestWithParam<TitleCase> {};
 
-// The window and corvisk-copy named copies this way before there were
-// layouts; a user's folder of earlier copies must keep matching.
-TEST_P(TitleLayoutTest, NamesTheFileAsTargetPathAlwaysDid)
+TEST_P(TitleLayoutTest, NamesTheFileAfterTheTitleAsEveryDriveAcceptsIt)
 {
     TSong song;
     song.Artist = u"Artist";
     song.Album = u"Album";
     song.Details.TrackNumber = 5;
     song.Location = platform::localToUtf16(GetParam().location);
-    const std::string expected = TargetPath("/music", GetParam().title, SongExtension(GetParam().location));
-    EXPECT_EQ("/music/" + SongRelativePath(song, GetParam().title, TCopyLayout::Title), expected);
+    EXPECT_EQ(SongRelativePath(song, GetParam().title, TCopyLayout::Title), GetParam().expected);
+    // The save dialog proposes this name.
+    EXPECT_EQ(TitleFileName(GetParam().title, GetParam().location), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Titles, TitleLayoutTest,
-    testing::Values(TitleCase{"Plain", "Yesterday", ":Music:F01:ABCD.mp3"},
-                    TitleCase{"RemovedCharacters", "AC/DC: Live?", ":Music:F01:ABCD.m4a"},
-                    TitleCase{"DotsAndBlanksKept", " . Song . ", ":Music:F01:ABCD.mp3"},
-                    TitleCase{"ControlCharactersKept", "Line\nBreak", ":Music:F01:ABCD.mp3"},
-                    TitleCase{"CleansToNothing", "???", ":Music:F01:ABCD.mp3"},
-                    TitleCase{"NulInTheTitle", std::string("Ti\0tle", 6), ":Music:F01:ABCD.mp3"},
-                    TitleCase{"NoExtension", "Song", ":Music:F01:ABCD"},
-                    TitleCase{"LongMultiByte", repeated("€", 100), ":Music:F01:ABCD.flac"}),
+    testing::Values(
+        // Names of copies made before stay as they were.
+        TitleCase{"Plain", "Yesterday", "Yesterday.mp3"},
+        TitleCase{"FifteenCharactersRemovedOthersKept", "AC/DC: Live? [1] (a;b=c+d) 'e' 1.0!",
+                  "ACDC Live 1 (abcd) e 1.0!.m4a", ":Music:F01:ABCD.m4a"},
+        TitleCase{"EachCharacterWindowsRefuses", R"(a"b*c:d<e>f?g\h|i)", "abcdefghi.mp3"},
+        TitleCase{"LeadingBlanksAndInnerDotsKept", " . Mr. Blue Sky . ", " . Mr. Blue Sky.mp3"},
+        TitleCase{"NulInTheTitle", std::string("Ti\0tle", 6), "Title.mp3"},
+        TitleCase{"NonAscii", "Björk: Jóga", "Björk Jóga.mp3"},
+        // What FAT and exFAT refuse and Windows cannot open.
+        TitleCase{"ControlCharacters", "Tab\tand\nLine\r\x01\x1f\x7f!", "TabandLine!.mp3"},
+        TitleCase{"TrailingDotsAndBlanks", "Song. . ", "Song.mp3"},
+        TitleCase{"TrailingDotBeforeNoExtension", "Song.", "Song", ":Music:F01:ABCD"},
+        TitleCase{"DeviceName", "CON", "CON_.mp3"},
+        TitleCase{"DeviceNameInLowerCase", "aux", "aux_.mp3"},
+        TitleCase{"PortName", "Com1", "Com1_.mp3"},
+        TitleCase{"DeviceNameBeforeADot", "lpt9.live", "lpt9_.live.mp3"},
+        TitleCase{"DeviceNameWithATrailingBlank", "nul ", "nul_.mp3"},
+        TitleCase{"NameThatOnlyBeginsLikeADevice", "Console", "Console.mp3"},
+        // Hidden on Linux.
+        TitleCase{"LeadingDot", ".hidden", "hidden.mp3"},
+        TitleCase{"LeadingDotsAfterRemovedCharacters", "?..hidden", "hidden.mp3"},
+        // Nothing left of the title: the device file's own name.
+        TitleCase{"OnlyDots", "...", "EZPV.mp3"},
+        TitleCase{"Empty", "", "EZPV.mp3"},
+        TitleCase{"OnlyRemovedCharacters", "???", "EZPV.m3u8", ":iTunes_Control:Music:F01:EZPV.m3u8"},
+        TitleCase{"DeviceFileNameCleanedAlike", "", "con_.mp3", ":Music:F01:..c?on.mp3"},
+        TitleCase{"NoDeviceFileNameEither", "\t", "Unknown Title.mp3", ":Music:F01:.mp3"},
+        TitleCase{"NothingAtAllWithoutExtension", "", "Unknown Title", ""},
+        TitleCase{"NoExtension", "Song", "Song", ":Music:F01:ABCD"},
+        TitleCase{"ExtensionCleanedLikeTheTitle", "T", "T.mp3", ":Music:F01:AB.m*p3\n "},
+        // 83 whole characters and ".flac": an 84th would not fit.
+        TitleCase{"LongMultiByte", repeated("€", 100), repeated("€", 83) + ".flac", ":Music:F01:ABCD.flac"},
+        // Cut to 255 bytes, the name would end in a blank.
+        TitleCase{"LongCutBeforeABlank", std::string(254, 'a') + " b", std::string(254, 'a'), ":Music:F01:ABCD"}),
     [](const testing::TestParamInfo<TitleCase> &info) { return std::string(info.param.name); });
 
 } // namespace

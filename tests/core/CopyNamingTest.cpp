@@ -63,13 +63,12 @@ TEST(CopyNaming, DevicePathTurnsEveryColonIntoASlash)
     EXPECT_EQ(DevicePath(":iPod_Control:Music:F05:ABCD.mp3"), "/iPod_Control/Music/F05/ABCD.mp3");
 }
 
-TEST(CopyNaming, TargetPathPutsOneSeparatorAfterTheFolder)
+TEST(CopyNaming, PathInFolderPutsOneSeparatorAfterTheFolder)
 {
-    EXPECT_EQ(TargetPath("/home/me/Music", "AC/DC", ".mp3"), "/home/me/Music/ACDC.mp3");
-    EXPECT_EQ(TargetPath("/home/me/Music/", "Yesterday", ".mp3"), "/home/me/Music/Yesterday.mp3");
-    EXPECT_EQ(TargetPath("/", "Yesterday", ".mp3"), "/Yesterday.mp3");
-    EXPECT_EQ(TargetPath("//server/share", "Yesterday", ""), "//server/share/Yesterday");
-    EXPECT_EQ(TargetPath("/music", "???", ".mp3"), "/music/.mp3");
+    EXPECT_EQ(PathInFolder("/home/me/Music", "Yesterday.mp3"), "/home/me/Music/Yesterday.mp3");
+    EXPECT_EQ(PathInFolder("/home/me/Music/", "Yesterday.mp3"), "/home/me/Music/Yesterday.mp3");
+    EXPECT_EQ(PathInFolder("/", "Yesterday.mp3"), "/Yesterday.mp3");
+    EXPECT_EQ(PathInFolder("//server/share", "Yesterday"), "//server/share/Yesterday");
 }
 
 TEST(CopyNaming, TooLongANameLosesWholeCharactersAndKeepsItsExtension)
@@ -77,7 +76,7 @@ TEST(CopyNaming, TooLongANameLosesWholeCharactersAndKeepsItsExtension)
     std::string title;
     for (int i = 0; i < 100; ++i)
         title += "€"; // three bytes each
-    const std::string name = fs::path(TargetPath("/music", title, ".flac")).filename().string();
+    const std::string name = FitFileName(title, ".flac");
     // 83 whole characters (249 bytes) and ".flac": a 84th would not fit.
     EXPECT_EQ(name.size(), 254u);
     EXPECT_TRUE(name.ends_with("€.flac"));
@@ -116,7 +115,7 @@ TEST_F(UniqueFileNameTest, DanglingLinkCountsAsAFile)
 TEST_F(UniqueFileNameTest, NulInATitleNeitherShortensTheNameNorMeetsAnotherFile)
 {
     touch("Ti");
-    const std::string target = TargetPath(folder.path().string(), std::string("Ti\0tle", 6), ".mp3");
+    const std::string target = PathInFolder(folder.path().string(), CleanFileName(std::string("Ti\0tle", 6)) + ".mp3");
     EXPECT_EQ(target, path("Title.mp3"));
     EXPECT_FALSE(platform::pathExists(target));
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "platform/ProcessStarter.h"
 #include "support/FileBytes.h"
 #include "support/SimulatedIPad.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 using core::TCopyOutcome;
@@ -75,9 +77,25 @@ public:
 
 struct Song {
     std::string title;
-    std::string location; // as the database holds it
-    std::string bytes;    // on the device; empty: no such file there
+    std::string location;   // as the database holds it
+    std::string bytes = {}; // on the device; empty: no such file there
+    std::string artist = {};
+    std::string album = {};
+    std::uint32_t track = 0;
 };
+
+TSong record(const Song &song, std::int32_t id)
+{
+    TSong record;
+    record.Title = platform::localToUtf16(song.title);
+    record.Location = platform::localToUtf16(song.location);
+    record.Artist = platform::localToUtf16(song.artist);
+    record.Album = platform::localToUtf16(song.album);
+    record.SongId = id;
+    record.Details.FileSize = static_cast<std::uint32_t>(song.bytes.size());
+    record.Details.TrackNumber = song.track;
+    return record;
+}
 
 // The real connector in a program folder of its own with simulated iPads,
 // and a main window on the test's thread that hands the connector's codes to
@@ -159,22 +177,12 @@ protected:
         ASSERT_TRUE(pumpUntil([this] { return libraryLoaded; }));
     }
 
-    static TSong record(const Song &song, std::int32_t id)
-    {
-        TSong record;
-        record.Title = platform::localToUtf16(song.title);
-        record.Location = platform::localToUtf16(song.location);
-        record.SongId = id;
-        record.Details.FileSize = static_cast<std::uint32_t>(song.bytes.size());
-        return record;
-    }
-
-    void queue(const std::vector<Song> &songs)
+    void queue(const std::vector<Song> &songs, const core::TCopySettings &settings = {})
     {
         run.EmptyQueue();
         std::int32_t id = 100;
         for (const auto &song : songs)
-            run.QueueSong(record(song, ++id), song.title, outFolder.string());
+            run.QueueSong(record(song, ++id), song.title, outFolder.string(), settings);
     }
 
     // Each song to "<subfolder>/<title>.mp3", skipping songs already there.
@@ -256,8 +264,8 @@ TEST_F(CopyRunTest, RunCopiesEverySongIntoAFileNamedAfterItsTitle)
 
     const std::string longName = longTitle.substr(0, 83 * 3) + ".mp3"; // whole characters, 253 bytes
     const std::vector<std::string> expected = {
-        out("Yesterday.mp3"), out("Yesterday(1).mp3"), out("ACDC Back.m4a"), out("Demo"), out(".mp3"),
-        out("(1).mp3"),       out("Taken(2).mp3"),     std::string(core::kCopyFailedText), out(longName)};
+        out("Yesterday.mp3"), out("Yesterday(1).mp3"), out("ACDC Back.m4a"), out("Demo"), out("S5.mp3"),
+        out("S6.mp3"),        out("Taken(2).mp3"),     std::string(core::kCopyFailedText), out(longName)};
     EXPECT_EQ(host.ends, std::vector{TCopyRunEnd::Finished});
     EXPECT_EQ(host.reportPaths, expected);
     ASSERT_EQ(host.reportTitles.size(), songs.size());
@@ -633,5 +641,128 @@ TEST_F(CopyRunTest, LeftoversOfCutOffCopiesAndEmptyFoldersOfTheRunAreRemoved)
     EXPECT_EQ(testsupport::fileNamesIn(album), (std::vector<std::string>{fifo, writing, "One.mp3"}));
     EXPECT_EQ(outFiles(), (std::vector<std::string>{"Band", "Mine"}));
 }
+
+// On a drive that ignores case (FAT, exFAT, NTFS), "Abba" and "abba" are one
+// folder and "Intro.mp3" and "INTRO.mp3" one file: the songs of both go into
+// the folder spelt first, each under a name of its own, and a second run
+// finds each at its name. Only the first spellings are made here, as on such
+// a drive.
+TEST_F(CopyRunTest, ArtistsEqualButForCaseShareAFolderAndASecondRunFindsEverySong)
+{
+    const std::vector<Song> songs = {
+        {"Intro", song(1) + ".mp3", testsupport::patternBytes(3000, 1), "Abba", "Gold", 1},
+        {"INTRO", song(2) + ".mp3", testsupport::patternBytes(3000, 2), "abba", "GOLD", 1},
+        {"Intro", song(3) + ".mp3", testsupport::patternBytes(3000, 3), "ABBA", "Gold", 1},
+        {"Outro", song(4) + ".mp3", testsupport::patternBytes(2000, 4), "abba", "gold", 2}};
+    const core::TCopySettings settings{core::TCopyLayout::ArtistAlbum, true};
+    attach(songs);
+    queue(songs, settings);
+    runToTheEnd();
+    const std::vector<std::string> paths = {out("Abba/Gold/01 Intro.mp3"), out("Abba/Gold/01 INTRO(1).mp3"),
+                                            out("Abba/Gold/01 Intro(2).mp3"), out("Abba/Gold/02 Outro.mp3")};
+    EXPECT_EQ(host.reportPaths, paths);
+    for (std::size_t i = 0; i < songs.size(); ++i) {
+        EXPECT_TRUE(testsupport::fileHolds(paths[i], songs[i].bytes));
+    }
+    EXPECT_EQ(outFiles(), std::vector<std::string>{"Abba"});
+    EXPECT_EQ(testsupport::fileNamesIn(outFolder / "Abba"), std::vector<std::string>{"Gold"});
+
+    host.ends.clear();
+    host.requested.clear();
+    queue(songs, settings);
+    runToTheEnd();
+    EXPECT_EQ(host.ends, std::vector{TCopyRunEnd::Finished});
+    EXPECT_EQ(host.reportPaths, std::vector<std::string>(songs.size(), std::string(core::kAlreadyThereText)));
+    EXPECT_TRUE(host.requested.empty());
+    EXPECT_EQ(testsupport::fileNamesIn(outFolder / "Abba/Gold").size(), songs.size());
+}
+
+Song titled(std::string title, std::string extension = ".mp3")
+{
+    return {.title = std::move(title), .location = song(1) + extension};
+}
+
+Song byArtist(std::string artist, std::string album, std::uint32_t track, std::string title)
+{
+    return {.title = std::move(title), .location = song(1) + ".mp3", .artist = std::move(artist),
+            .album = std::move(album), .track = track};
+}
+
+struct CaseBlindCase {
+    const char *name;
+    core::TCopyLayout layout;
+    std::vector<Song> songs;
+    std::vector<std::string> targets; // relative to the folder, in queue order
+};
+
+void PrintTo(const CaseBlindCase &c, std::ostream *out) { *out << c.name; }
+
+// The names alone: a run names its songs before it looks anything up or
+// asks the connector for anything.
+class CaseBlindNamesTest : public testing::TestWithParam<CaseBlindCase> {
+protected:
+    std::vector<std::string> relativeTargets(const core::TCopyRun &run) const
+    {
+        std::vector<std::string> targets;
+        for (const core::TCopyEntry &entry : run.Entries())
+            targets.push_back(fs::path(entry.Target).lexically_relative(folder.path()).generic_string());
+        return targets;
+    }
+
+    testsupport::TempFolder folder;
+    RecordingHost host;
+};
+
+TEST_P(CaseBlindNamesTest, NoTwoSongsOfARunShareAPathWhenCaseIsIgnored)
+{
+    const core::TCopySettings settings{GetParam().layout};
+    std::vector<TSong> records;
+    std::vector<core::TSongToQueue> songs;
+    records.reserve(GetParam().songs.size());
+    for (const Song &song : GetParam().songs) {
+        records.push_back(record(song, static_cast<std::int32_t>(records.size())));
+        songs.push_back({&records.back(), song.title});
+    }
+    core::TCopyRun atOnce{host};
+    atOnce.QueueSongs(songs, folder.path().string(), settings);
+    EXPECT_EQ(relativeTargets(atOnce), GetParam().targets);
+    // Names claimed by earlier calls count alike.
+    core::TCopyRun oneByOne{host};
+    for (const core::TSongToQueue &song : songs)
+        oneByOne.QueueSong(*song.Song, song.Title, folder.path().string(), settings);
+    EXPECT_EQ(relativeTargets(oneByOne), GetParam().targets);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, CaseBlindNamesTest,
+    testing::Values(
+        CaseBlindCase{"TitlesEqualButForCase",
+                      core::TCopyLayout::Title,
+                      {titled("Abba"), titled("abba"), titled("ABBA", ".MP3"), titled("Abba Live")},
+                      {"Abba.mp3", "abba(1).mp3", "ABBA(2).MP3", "Abba Live.mp3"}},
+        // First come, first served: a title like an earlier one's numbered
+        // name is numbered in turn.
+        CaseBlindCase{"TitleLikeAnEarlierNumberedName",
+                      core::TCopyLayout::Title,
+                      {titled("Intro"), titled("INTRO"), titled("intro(1)")},
+                      {"Intro.mp3", "INTRO(1).mp3", "intro(1)(1).mp3"}},
+        CaseBlindCase{"ArtistsAndAlbumsEqualButForCaseTakeTheFirstSpelling",
+                      core::TCopyLayout::ArtistAlbum,
+                      {byArtist("Abba", "Gold", 1, "Dancing Queen"), byArtist("abba", "GOLD", 2, "Knowing Me"),
+                       byArtist("ABBA", "Arrival", 1, "When I Kissed"), byArtist("abba", "arrival", 2, "Money")},
+                      {"Abba/Gold/01 Dancing Queen.mp3", "Abba/Gold/02 Knowing Me.mp3",
+                       "Abba/Arrival/01 When I Kissed.mp3", "Abba/Arrival/02 Money.mp3"}},
+        CaseBlindCase{"FilesEqualButForCaseInOneFolder",
+                      core::TCopyLayout::ArtistAlbum,
+                      {byArtist("Abba", "Gold", 1, "Intro"), byArtist("abba", "Gold", 1, "INTRO"),
+                       byArtist("ABBA", "gold", 1, "intro"), byArtist("Other", "Gold", 1, "Intro")},
+                      {"Abba/Gold/01 Intro.mp3", "Abba/Gold/01 INTRO(1).mp3", "Abba/Gold/01 intro(2).mp3",
+                       "Other/Gold/01 Intro.mp3"}},
+        CaseBlindCase{"LettersBeyondAscii",
+                      core::TCopyLayout::ArtistAlbum,
+                      {byArtist("Björk", "Début", 1, "Human Behaviour"),
+                       byArtist("BJÖRK", "DÉBUT", 1, "HUMAN BEHAVIOUR")},
+                      {"Björk/Début/01 Human Behaviour.mp3", "Björk/Début/01 HUMAN BEHAVIOUR(1).mp3"}}),
+    [](const testing::TestParamInfo<CaseBlindCase> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -104,7 +104,8 @@ struct NamedPlaylist {
 struct NameCase {
     const char *name;
     std::vector<NamedPlaylist> playlists;
-    std::vector<std::string> files; // the names written, in library order
+    std::vector<std::string> files;   // the names written, in library order
+    std::vector<std::string> songs{}; // the paths the songs of the run were given
 };
 
 void PrintTo(const NameCase &nameCase, std::ostream *out) { *out << nameCase.name; }
@@ -122,7 +123,7 @@ TEST_P(PlaylistFileNameTest, NamesEachFileAfterItsPlaylist)
     for (const std::string &file : GetParam().files)
         expected.push_back((folder / file).string());
 
-    const TPlaylistsWritten written = WritePlaylists(folder.path().string(), playlists, placed);
+    const TPlaylistsWritten written = WritePlaylists(folder.path().string(), playlists, placed, GetParam().songs);
 
     EXPECT_EQ(written.Files, expected);
     EXPECT_TRUE(written.Problems.empty()) << written.Problems.front();
@@ -152,7 +153,16 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Aux_.m3u8", "con_.live.m3u8", "Nul Points.m3u8"}},
         NameCase{"TooLongCutBetweenCharacters",
                  {{repeated("é", 300)}, {repeated("É", 300)}},
-                 {repeated("é", 125) + ".m3u8", repeated("É", 123) + "(1).m3u8"}}),
+                 {repeated("é", 125) + ".m3u8", repeated("É", 123) + "(1).m3u8"}},
+        // A song's file is never replaced by a playlist's.
+        NameCase{"NameOfASongOfTheRun", {{"Morning Run"}}, {"Morning Run(1).m3u8"}, {"Morning Run.m3u8"}},
+        NameCase{"NamesOfSongsEqualButForCase",
+                 {{"Mix"}, {"mix"}, {"Other"}},
+                 {"Mix(2).m3u8", "mix(3).m3u8", "Other.m3u8"},
+                 {"MIX.M3U8", "mix(1).m3u8"}},
+        NameCase{"NameOfAFolderOfTheRun", {{"Mix.m3u8"}, {"Mix"}}, {"Mix.m3u8.m3u8", "Mix(1).m3u8"},
+                 {"mix.m3u8/Album/01 Song.mp3"}},
+        NameCase{"SongInAnotherFolder", {{"Mix"}}, {"Mix.m3u8"}, {"Band/Mix.m3u8"}}),
     caseName<NameCase>);
 
 // Every entry of a written file names, from the file's own folder, the very

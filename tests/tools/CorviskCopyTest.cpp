@@ -36,6 +36,7 @@ struct Song {
     std::uint32_t durationMs = 0;
     std::string album = {};
     std::uint32_t track = 0;
+    std::string location = {}; // on the iPad; empty: location(index)
 };
 
 struct Outcome {
@@ -103,7 +104,8 @@ protected:
         for (std::size_t i = 0; i < songs.size(); ++i) {
             library.songs.push_back({.id = songs[i].id,
                                      .title = platform::localToUtf16(songs[i].title),
-                                     .location = platform::localToUtf16(location(i)),
+                                     .location = platform::localToUtf16(
+                                         songs[i].location.empty() ? location(i) : songs[i].location),
                                      .album = platform::localToUtf16(songs[i].album),
                                      .artist = platform::localToUtf16(songs[i].artist),
                                      .details = {.FileSize = static_cast<std::uint32_t>(songs[i].bytes.size()),
@@ -184,11 +186,11 @@ TEST_F(CorviskCopyTest, WholeLibraryLandsByteIdenticalInFilesNamedAsTheWindowNam
 
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     const std::vector<std::string> files = {out("Yesterday.mp3"), out("Yesterday(1).mp3"), out("Let It Be.mp3"),
-                                            out("Tab\tand  back.mp3")};
+                                            out("Taband  back.mp3")};
     for (std::size_t i = 0; i < files.size(); ++i)
         EXPECT_TRUE(testsupport::fileHolds(files[i], songs[i].bytes));
     EXPECT_EQ(outcome.out, "Yesterday\t" + files[0] + "\nYesterday\t" + files[1] + "\nLet It Be?\t" + files[2] +
-                               "\nTab\\tand \\\\ back\t" + out("Tab\\tand  back.mp3") + "\n");
+                               "\nTab\\tand \\\\ back\t" + files[3] + "\n");
     // Not a terminal: one progress line per song, then the summary.
     const std::vector<std::string> progress = Lines(outcome.err);
     ASSERT_GE(progress.size(), 5u) << outcome.err;
@@ -236,6 +238,36 @@ TEST_F(CorviskCopyTest, ArtistAlbumLayoutMakesATreeWithPlaylistsAndASecondRunFin
     const Outcome third = run({"--layout", "artist-album", "--no-skip-existing", out()});
     EXPECT_EQ(third.status, 0) << third.err;
     EXPECT_TRUE(testsupport::fileHolds(out("Band/First/01 Intro(1).mp3"), songs[0].bytes));
+}
+
+// A song whose device file ends in .m3u8 is named after its title as a
+// playlist of that title would be: the playlist takes the next number
+// instead of the song's file, in the next run too.
+TEST_F(CorviskCopyTest, PlaylistNamedLikeASongOfTheRunLeavesTheSongsFile)
+{
+    plugIn({{.id = 1000, .title = "Morning Run", .artist = "", .bytes = testsupport::patternBytes(500, 1),
+             .location = ":iTunes_Control:Music:F01:EZPV.m3u8"},
+            {.id = 1001, .title = "Intro", .artist = "", .bytes = testsupport::patternBytes(300, 2)}},
+           {{u"Morning Run", {1001, 1000}}});
+    const QStringList arguments = {"--playlists", out()};
+    const Outcome first = run(arguments);
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::string playlist = "#EXTM3U\n#EXTINF:-1,Intro\nIntro.mp3\n#EXTINF:-1,Morning Run\nMorning Run.m3u8\n";
+    EXPECT_TRUE(testsupport::fileHolds(out("Morning Run.m3u8"), songs[0].bytes));
+    EXPECT_TRUE(testsupport::fileHolds(out("Morning Run(1).m3u8"), playlist));
+
+    // The song is copied again beside its first copy; the playlist is
+    // written over its own file, not over that copy.
+    const Outcome second = run(arguments);
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_TRUE(testsupport::fileHolds(out("Morning Run.m3u8"), songs[0].bytes));
+    EXPECT_TRUE(testsupport::fileHolds(out("Morning Run(2).m3u8"), songs[0].bytes));
+    EXPECT_TRUE(testsupport::fileHolds(
+        out("Morning Run(1).m3u8"),
+        "#EXTM3U\n#EXTINF:-1,Intro\nIntro(1).mp3\n#EXTINF:-1,Morning Run\nMorning Run(2).m3u8\n"));
+    EXPECT_EQ(testsupport::fileNamesIn(outFolder),
+              (std::vector<std::string>{"Intro(1).mp3", "Intro.mp3", "Morning Run(1).m3u8", "Morning Run(2).m3u8",
+                                        "Morning Run.m3u8"}));
 }
 
 // A script that keeps the report in a file must not be told all went well
