@@ -78,6 +78,7 @@ std::optional<CopyAnswer> copyAnswerOf(std::string_view receivedBytes)
     case CopyResult::TargetTaken:
     case CopyResult::OtherDevice:
     case CopyResult::FolderUnusable:
+    case CopyResult::AlreadyThere:
         return CopyAnswer{static_cast<CopyResult>((*detail)[0]), reasonText(detail->substr(1))};
     }
     return std::nullopt;
@@ -110,6 +111,9 @@ std::string copyRequestBytes(std::string_view devicePath, std::string_view local
         for (const std::uint64_t value : {binding.device, std::uint64_t{binding.folderBytes}, binding.folderDevice,
                                           binding.folderInode})
             bytes.append(std::to_string(value)).push_back(' ');
+        // Last: a path may hold blanks.
+        for (const std::string &path : binding.thereIfSameSize)
+            bytes.append(path).push_back('\n');
     }
     return bytes;
 }
@@ -131,9 +135,12 @@ CopyBinding copyBindingOf(std::string_view receivedBytes)
         value = *number;
         rest.remove_prefix(end + 1);
     }
-    if (!rest.empty() || values[1] > UINT32_MAX)
+    if (values[1] > UINT32_MAX)
         return {};
-    return {values[0], static_cast<std::uint32_t>(values[1]), values[2], values[3]};
+    CopyBinding binding{values[0], static_cast<std::uint32_t>(values[1]), values[2], values[3], {}};
+    for (std::size_t end; (end = rest.find('\n')) != std::string_view::npos; rest.remove_prefix(end + 1))
+        binding.thereIfSameSize.emplace_back(rest.substr(0, end));
+    return binding;
 }
 
 std::string deviceConnectedBytes(std::uint64_t device)

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "platform/WindowMessages.h"
 
@@ -59,6 +60,8 @@ enum class CopyResult : char {
     OtherDevice = 'g',     // the iPad the request is bound to is no longer the one served
     FolderUnusable = 'f',  // the run's folder is gone, replaced, full, read-only or disconnected:
                            // every later song would fail the same way
+    AlreadyThere = 't',    // a file the binding named as maybe the song has the device file's
+                           // size: it is the song (the reason names it), and nothing was copied
 };
 struct CopyAnswer {
     CopyResult result = CopyResult::Copied;
@@ -74,6 +77,10 @@ struct CopyBinding {
     std::uint32_t folderBytes = 0;  // the local path's first folderBytes bytes name the run's folder; 0: none
     std::uint64_t folderDevice = 0; // that folder's st_dev and st_ino when the run began
     std::uint64_t folderInode = 0;
+    // Local files at the song's names, below the run's folder, each of which
+    // is the song if it has the device file's size; the first that has it
+    // is taken. None may hold a line break (they travel one a line).
+    std::vector<std::string> thereIfSameSize;
     bool operator==(const CopyBinding &) const = default;
 };
 

@@ -111,6 +111,13 @@ CopyAnswer FileWriteToDisk(afc_connection *connection, const std::string &inputp
     // An empty device file is not copied: no local file at all.
     if (size.zero)
         return {CopyResult::MissingOnDevice, "the file on the iPad is empty"};
+    // A file at one of the song's names that the library's size could not
+    // tell is the song when it has the device file's own size.
+    if (purpose == CopyPurpose::Song && size.bytes) {
+        for (const std::string &candidate : binding.thereIfSameSize)
+            if (boundFileSize(candidate, binding) == size.bytes)
+                return {CopyResult::AlreadyThere, candidate};
+    }
 
     afc_file_ref afr = 0;
     const int openResult = mobiledevice.AFCFileRefOpen(connection, inputpath.c_str(), AFC_FILE_MODE_READ, &afr);

@@ -82,3 +82,12 @@ CopyAnswer writeFailure(const std::string &localPath, int error, const channel::
     }
     return cannotWrite(localPath, std::strerror(error));
 }
+
+std::optional<std::uint64_t> boundFileSize(const std::string &localPath, const channel::CopyBinding &binding)
+{
+    auto target = openSongTarget(localPath, binding);
+    auto *found = std::get_if<SongTarget>(&target);
+    if (found == nullptr)
+        return std::nullopt;
+    return platform::HeldFolder(std::move(found->folder)).regularFileSize(found->name);
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -23,6 +25,11 @@ struct SongTarget {
 // path cannot be used (a link in the way, a missing folder).
 std::variant<SongTarget, channel::CopyAnswer> openSongTarget(const std::string &localPath,
                                                              const channel::CopyBinding &binding);
+
+// The size of the regular file at localPath, looked up as openSongTarget
+// opens it (below the run's folder, never through a link); none for anything
+// else, or when it cannot be looked up.
+std::optional<std::uint64_t> boundFileSize(const std::string &localPath, const channel::CopyBinding &binding);
 
 // The answer for a local file that failed with error: FolderUnusable when the
 // request is bound and its run's folder is gone or replaced by now, or error

@@ -21,6 +21,11 @@ namespace {
 // USB or the network several look-ups waiting at once finish sooner.
 constexpr std::size_t kSongsPerLookUpThread = 512;
 
+// How many files at a song's names the connector compares with the device
+// file at most: enough for every copy a user keeps, and the request stays
+// far below the channel's frame size.
+constexpr std::size_t kMaxMaybeThere = 8;
+
 } // namespace
 
 std::string_view ResultText(const TCopyEntry &entry)
@@ -131,22 +136,30 @@ void TCopyRun::QueueEntry(TCopyEntry entry, bool skipExisting, const platform::P
     if (RunOpen)
         return;
     // A song copied before sits at its name, or, where an earlier song took
-    // that name, at one of its numbered names; a file of another size there
-    // is another song's.
-    if (skipExisting && entry.FileSize != 0) {
+    // that name, at one of its numbered names. A file of the library's size
+    // there is the song; where the library gives no size, or one that none
+    // of those files has, the device file's size decides when the song is
+    // asked for, about the first of them.
+    if (skipExisting) {
         std::string numbered; // the candidate once it is no longer the target
         platform::PathState state = atTarget;
         for (unsigned long n = 1; state.exists;
              state = platform::lookUpPath(numbered = NumberedFileName(entry.Target, n++))) {
             const std::string &candidate = n == 1 ? entry.Target : numbered;
-            if (state.regularFileSize == entry.FileSize && FoundTargets.insert(candidate).second) {
-                if (n > 1)
-                    entry.Target = std::move(numbered);
+            if (!state.regularFileSize || FoundTargets.contains(candidate))
+                continue;
+            if (entry.FileSize != 0 && *state.regularFileSize == entry.FileSize) {
+                FoundTargets.insert(candidate);
+                entry.Target = candidate;
+                entry.MaybeThere.clear();
                 entry.Outcome = TCopyOutcome::AlreadyThere;
                 entry.Bytes = entry.FileSize;
                 Entries_.push_back(std::move(entry));
                 return;
             }
+            // Each travels on a line of its own, and the request has a size limit.
+            if (entry.MaybeThere.size() < kMaxMaybeThere && candidate.find('\n') == std::string::npos)
+                entry.MaybeThere.push_back(candidate);
         }
     }
     if (atTarget.exists)
@@ -198,8 +211,13 @@ void TCopyRun::CopyOneSong()
         TFolderProblem problem = RequestProblem(entry);
         const bool asked = problem.Reason.empty();
         if (asked) {
-            TMessageThread::Start(std::make_unique<TMessageThread>(entry.Source, entry.Target, Binding,
-                                                                   Connector, Host.OwnWindow()));
+            channel::CopyBinding binding = Binding;
+            // Those an earlier song of the run was found at are its.
+            for (const std::string &candidate : entry.MaybeThere)
+                if (!FoundTargets.contains(candidate))
+                    binding.thereIfSameSize.push_back(candidate);
+            TMessageThread::Start(std::make_unique<TMessageThread>(entry.Source, entry.Target, binding, Connector,
+                                                                   Host.OwnWindow()));
             ++RequestsIssued;
         }
         Host.SongRequested(static_cast<int>(index));
@@ -283,7 +301,13 @@ void TCopyRun::OnCopyServed(bool libraryLoaded, const std::optional<channel::Cop
     const std::optional<std::uint64_t> written = Folder.FileSize(target);
     bool taken;
     // A reply without its outcome: a failed copy leaves no file behind.
-    if (written && (!answer || answer->result == channel::CopyResult::Copied)) {
+    if (answer && answer->result == channel::CopyResult::AlreadyThere &&
+        std::find(entry.MaybeThere.begin(), entry.MaybeThere.end(), answer->reason) != entry.MaybeThere.end()) {
+        entry.Target = answer->reason;
+        FoundTargets.insert(entry.Target);
+        entry.Bytes = Folder.FileSize(entry.Target).value_or(0);
+        taken = TakeAnswer(index, TCopyOutcome::AlreadyThere);
+    } else if (written && (!answer || answer->result == channel::CopyResult::Copied)) {
         entry.Bytes = *written;
         taken = TakeAnswer(index, TCopyOutcome::Copied);
     } else if (answer && (answer->result == channel::CopyResult::FolderUnusable ||

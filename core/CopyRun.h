@@ -58,6 +58,10 @@ struct TCopyEntry {
     TCopyOutcome Outcome = TCopyOutcome::Terminated; // final once settled
     std::string Reason;         // why it was not copied, in words for the error log; may be empty
     std::uint64_t Bytes = 0;    // of the local file, once copied or found there
+    // Regular files at its names whose size the library could not vouch
+    // for: each is the song if it has the device file's size, which the
+    // connector tells when the song is asked for.
+    std::vector<std::string> MaybeThere;
     // Failed for the reason that ended the run (its folder became unusable):
     // reports say that reason once for all such entries.
     bool SharedReason = false;
@@ -157,8 +161,11 @@ public:
     // numbered first. With skipExisting, a regular file of the song's (known)
     // size at target, or at one of target's numbered names that no earlier
     // entry has taken, is the song already copied: the entry is AlreadyThere
-    // and never asked for. Otherwise a file at target moves it to the first
-    // free numbered name.
+    // and never asked for. Where the library gives no size, or one that no
+    // such file has, those files are MaybeThere: the song is asked for, and
+    // the connector answers it there when the device file has the size of
+    // one of them. A link, a fifo or a folder is never the song. Otherwise a
+    // file at target moves it to the first free numbered name.
     void QueueSong(const TSong &song, std::string_view title, std::string target, bool skipExisting);
     // Appends each song as QueueSong into folder does, in order; what stands
     // at their targets is looked up for all of them at once, by several

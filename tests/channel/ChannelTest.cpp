@@ -82,19 +82,21 @@ namespace {
 
 TEST(CopyBindingBytes, TravelAfterTheTextAndLeaveItAsItWas)
 {
-    const CopyBinding binding{7, 12, 2049, 1234567890123ULL};
+    const CopyBinding binding{7, 12, 2049, 1234567890123ULL, {"/home/u/a song.mp3", "/home/u/a song(1).mp3"}};
     const std::string bytes = copyRequestBytes("/dev/a", "/home/u/a.mp3", binding);
     EXPECT_EQ(parseConnectorRequest(textOf(bytes)), ConnectorRequest(CopyRequest{"/dev/a", "/home/u/a.mp3"}));
     EXPECT_EQ(copyBindingOf(bytes), binding);
     // Unbound requests keep their old bytes.
     EXPECT_EQ(copyRequestBytes("/dev/a", "/b", {}), "/dev/a!@#$%^/b\0"s);
     EXPECT_EQ(copyBindingOf(copyRequestBytes("/dev/a", "/b")), CopyBinding{});
+    const CopyBinding withoutCandidate{7, 12, 2049, 5, {}};
+    EXPECT_EQ(copyBindingOf(copyRequestBytes("/dev/a", "/b", withoutCandidate)), withoutCandidate);
 }
 
 TEST(CopyBindingBytes, AnythingNotUnderstoodIsUnbound)
 {
     for (const std::string &detail : {"/a!@#$%^/b\0"s, "/a!@#$%^/b\0x1 2 3 4 "s, "/a!@#$%^/b\0b1 2 3 "s,
-                                      "/a!@#$%^/b\0b1 2 3 4"s, "/a!@#$%^/b\0b1 -2 3 4 "s,
+                                      "/a!@#$%^/b\0b1 -2 3 4 "s,
                                       "/a!@#$%^/b\0b1 4294967296 3 4 "s, "/a!@#$%^/b\0b99999999999999999999 2 3 4 "s})
         EXPECT_EQ(copyBindingOf(detail), CopyBinding{}) << testing::PrintToString(detail);
 }
@@ -110,7 +112,7 @@ TEST(DeviceNumberBytes, NameTheServedIPadBehindAPlainSix)
 
 TEST(CopyAnswerBytes, CarryTheBindingsRefusals)
 {
-    for (const CopyResult result : {CopyResult::OtherDevice, CopyResult::FolderUnusable}) {
+    for (const CopyResult result : {CopyResult::OtherDevice, CopyResult::FolderUnusable, CopyResult::AlreadyThere}) {
         const CopyAnswer answer{result, "why"};
         EXPECT_EQ(copyAnswerOf(copyServedBytes(answer)), answer);
     }

@@ -180,7 +180,7 @@ channel::CopyBinding ConnectorTest::bindingTo(const fs::path &folder)
     struct stat status {};
     EXPECT_EQ(::stat(folder.c_str(), &status), 0) << folder;
     return {0, static_cast<std::uint32_t>(folder.string().size()), static_cast<std::uint64_t>(status.st_dev),
-            static_cast<std::uint64_t>(status.st_ino)};
+            static_cast<std::uint64_t>(status.st_ino), {}};
 }
 
 std::optional<std::intptr_t> ConnectorTest::terminate()

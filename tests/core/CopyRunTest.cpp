@@ -474,6 +474,49 @@ TEST_F(CopyRunTest, SecondRunFindsEverySongAlreadyThereAndAsksForNone)
 // Only a regular file of the song's size is the song already there: a link
 // to one elsewhere, a fifo or a folder of that name is not, and the song is
 // copied beside it.
+// Where the library gives no size (a current iPad's often does not) or a
+// wrong one, the device file's own size tells whether the file found at the
+// song's name is the song: a second run then copies nothing again, while a
+// file of another size there is still another song's.
+TEST_F(CopyRunTest, TheDeviceFilesSizeDecidesWhereTheLibraryCannot)
+{
+    // The device's files are 1000 bytes each.
+    const std::vector<Song> songs = {{"None", song(1) + ".wav", testsupport::patternBytes(1000, 1)},
+                                     {"Wrong", song(2) + ".wav", testsupport::patternBytes(1000, 2)},
+                                     {"Other", song(3) + ".wav", testsupport::patternBytes(1000, 3)}};
+    const std::uint32_t librarySizes[] = {0, 1234, 0};
+    attach(songs);
+    fs::create_directories(outFolder / "Band/Album");
+    std::ofstream(outFolder / "Band/Album/Other.mp3", std::ios::binary) << std::string(999, 'x');
+    const auto queueAll = [&] {
+        run.EmptyQueue();
+        for (std::size_t i = 0; i < songs.size(); ++i) {
+            TSong entry = record(songs[i], static_cast<std::int32_t>(101 + i));
+            entry.Details.FileSize = librarySizes[i];
+            run.QueueSong(entry, songs[i].title, out("Band/Album/" + songs[i].title + ".mp3"), true);
+        }
+    };
+    queueAll();
+    runToTheEnd();
+    const std::vector<std::string> paths = {out("Band/Album/None.mp3"), out("Band/Album/Wrong.mp3"),
+                                            out("Band/Album/Other(1).mp3")};
+    EXPECT_EQ(host.reportPaths, paths);
+
+    host.ends.clear();
+    host.requested.clear();
+    host.answered.clear();
+    queueAll();
+    runToTheEnd();
+    const std::string there(core::kAlreadyThereText);
+    EXPECT_EQ(host.reportPaths, std::vector<std::string>(3, there));
+    // Asked for, as only the device could tell; answered without a copy.
+    EXPECT_EQ(host.requested, (std::vector{0, 1, 2}));
+    EXPECT_EQ(testsupport::fileNamesIn(outFolder / "Band/Album"),
+              (std::vector<std::string>{"None.mp3", "Other(1).mp3", "Other.mp3", "Wrong.mp3"}));
+    for (std::size_t i = 0; i < songs.size(); ++i)
+        EXPECT_TRUE(testsupport::fileHolds(paths[i], songs[i].bytes));
+}
+
 TEST_F(CopyRunTest, ALinkAFifoOrAFolderAtTheNameIsNeverTheSongAlreadyThere)
 {
     const std::vector<Song> songs = {{"Linked", song(1) + ".mp3", testsupport::patternBytes(1000, 1)},
