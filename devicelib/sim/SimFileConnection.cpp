@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -43,12 +44,35 @@ std::string nanoseconds(const timespec &time)
 
 } // namespace
 
-SimFileConnection::SimFileConnection(std::shared_ptr<SimDevice> device) : device_(std::move(device)) {}
+SimFileConnection::SimFileConnection(std::shared_ptr<SimDevice> device, std::chrono::milliseconds readTimeout)
+    : device_(std::move(device)), readTimeout_(readTimeout)
+{
+}
 
-int SimFileConnection::deviceInfo(afc_dictionary **info) const
+int SimFileConnection::usable() const
 {
     if (!device_->attached())
         return kDeviceGone;
+    return dropped_ ? kIoError : kSuccess;
+}
+
+int SimFileConnection::stall() const
+{
+    // Polled: nothing tells a simulated device's readers of its detach.
+    constexpr auto kPoll = std::chrono::milliseconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + readTimeout_;
+    while (device_->attached()) {
+        if (readTimeout_.count() > 0 && std::chrono::steady_clock::now() >= deadline)
+            return kTimedOut;
+        std::this_thread::sleep_for(kPoll);
+    }
+    return kDeviceGone;
+}
+
+int SimFileConnection::deviceInfo(afc_dictionary **info) const
+{
+    if (const int result = usable(); result != kSuccess)
+        return result;
     afc_dictionary::Pairs pairs{{"Model", device_->settings().model}};
     struct statvfs space {};
     if (::statvfs(device_->root().folder().c_str(), &space) == 0) {
@@ -62,8 +86,8 @@ int SimFileConnection::deviceInfo(afc_dictionary **info) const
 
 int SimFileConnection::fileInfo(const char *path, afc_dictionary **info) const
 {
-    if (!device_->attached())
-        return kDeviceGone;
+    if (const int result = usable(); result != kSuccess)
+        return result;
     // O_PATH looks the file up without opening it, so a fifo cannot block us.
     platform::FileDescriptor fd;
     if (const int result = device_->root().open(path, O_PATH, fd); result != kSuccess)
@@ -87,8 +111,8 @@ int SimFileConnection::openFile(const char *path, std::uint64_t mode, afc_file_r
     // Read-only by design: nothing in this system writes to a device.
     if (mode != AFC_FILE_MODE_READ)
         return kAccessRefused;
-    if (!device_->attached())
-        return kDeviceGone;
+    if (const int result = usable(); result != kSuccess)
+        return result;
     platform::FileDescriptor fd;
     if (const int result = device_->root().open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, fd); result != kSuccess)
         return result;
@@ -104,8 +128,8 @@ int SimFileConnection::openFile(const char *path, std::uint64_t mode, afc_file_r
 
 int SimFileConnection::read(afc_file_ref ref, void *buffer, std::uint32_t *length)
 {
-    if (!device_->attached())
-        return kDeviceGone;
+    if (const int result = usable(); result != kSuccess)
+        return result;
     auto found = files_.find(ref);
     if (found == files_.end())
         return kInvalidArgument;
@@ -116,21 +140,43 @@ int SimFileConnection::read(afc_file_ref ref, void *buffer, std::uint32_t *lengt
         if (!device_->attached()) // unplugged during the pause
             return kDeviceGone;
     }
-    std::uint64_t wanted = *length;
-    if (settings.failAfterBytes >= 0) {
-        const auto limit = static_cast<std::uint64_t>(settings.failAfterBytes);
-        if (file.bytesRead >= limit)
-            return kIoError;
-        wanted = std::min(wanted, limit - file.bytesRead);
+    const auto reached = [&file](int bytes) { return bytes >= 0 && file.position >= static_cast<std::uint64_t>(bytes); };
+    if (reached(settings.dropConnectionAfterBytes) && device_->takeConnectionDrop()) {
+        dropped_ = true;
+        return kIoError;
     }
+    if (reached(settings.stallAfterBytes))
+        return stall();
+    std::uint64_t wanted = *length;
+    // Each limit ends a read at its position, so the next read meets it.
+    for (const int limit : {settings.failAfterBytes, settings.stallAfterBytes, settings.dropConnectionAfterBytes})
+        if (limit >= 0 && file.position < static_cast<std::uint64_t>(limit))
+            wanted = std::min(wanted, static_cast<std::uint64_t>(limit) - file.position);
+    if (reached(settings.failAfterBytes))
+        return kIoError;
     ssize_t got;
     do {
         got = ::read(file.fd.get(), buffer, wanted);
     } while (got < 0 && errno == EINTR);
     if (got < 0)
         return kIoError;
-    file.bytesRead += static_cast<std::uint64_t>(got);
+    file.position += static_cast<std::uint64_t>(got);
     *length = static_cast<std::uint32_t>(got);
+    return kSuccess;
+}
+
+int SimFileConnection::seek(afc_file_ref ref, std::int64_t offset, std::uint32_t whence)
+{
+    if (const int result = usable(); result != kSuccess)
+        return result;
+    auto found = files_.find(ref);
+    if (found == files_.end())
+        return kInvalidArgument;
+    static_assert(AFC_SEEK_SET == SEEK_SET && AFC_SEEK_CUR == SEEK_CUR && AFC_SEEK_END == SEEK_END);
+    const off_t position = ::lseek(found->second.fd.get(), static_cast<off_t>(offset), static_cast<int>(whence));
+    if (position < 0)
+        return errno == EINVAL ? kInvalidArgument : kIoError;
+    found->second.position = static_cast<std::uint64_t>(position);
     return kSuccess;
 }
 
