@@ -26,8 +26,8 @@ struct SimDeviceSettings {
     // goes or the connection's bound passes; -1 never.
     int stallAfterBytes = -1;
     // A read of one open file at this position or past it drops its file
-    // connection, whose operations fail from then on; -1 never. Only the
-    // first dropConnectionTimes connections of an attach drop.
+    // connection: the files open on it fail from then on; -1 never. Only
+    // the first dropConnectionTimes drops of an attach happen.
     int dropConnectionAfterBytes = -1;
     int dropConnectionTimes = 1;
 

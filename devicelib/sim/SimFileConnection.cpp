@@ -49,13 +49,6 @@ SimFileConnection::SimFileConnection(std::shared_ptr<SimDevice> device, std::chr
 {
 }
 
-int SimFileConnection::usable() const
-{
-    if (!device_->attached())
-        return kDeviceGone;
-    return dropped_ ? kIoError : kSuccess;
-}
-
 int SimFileConnection::stall() const
 {
     // Polled: nothing tells a simulated device's readers of its detach.
@@ -71,8 +64,8 @@ int SimFileConnection::stall() const
 
 int SimFileConnection::deviceInfo(afc_dictionary **info) const
 {
-    if (const int result = usable(); result != kSuccess)
-        return result;
+    if (!device_->attached())
+        return kDeviceGone;
     afc_dictionary::Pairs pairs{{"Model", device_->settings().model}};
     struct statvfs space {};
     if (::statvfs(device_->root().folder().c_str(), &space) == 0) {
@@ -86,8 +79,8 @@ int SimFileConnection::deviceInfo(afc_dictionary **info) const
 
 int SimFileConnection::fileInfo(const char *path, afc_dictionary **info) const
 {
-    if (const int result = usable(); result != kSuccess)
-        return result;
+    if (!device_->attached())
+        return kDeviceGone;
     // O_PATH looks the file up without opening it, so a fifo cannot block us.
     platform::FileDescriptor fd;
     if (const int result = device_->root().open(path, O_PATH, fd); result != kSuccess)
@@ -111,8 +104,8 @@ int SimFileConnection::openFile(const char *path, std::uint64_t mode, afc_file_r
     // Read-only by design: nothing in this system writes to a device.
     if (mode != AFC_FILE_MODE_READ)
         return kAccessRefused;
-    if (const int result = usable(); result != kSuccess)
-        return result;
+    if (!device_->attached())
+        return kDeviceGone;
     platform::FileDescriptor fd;
     if (const int result = device_->root().open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, fd); result != kSuccess)
         return result;
@@ -128,12 +121,14 @@ int SimFileConnection::openFile(const char *path, std::uint64_t mode, afc_file_r
 
 int SimFileConnection::read(afc_file_ref ref, void *buffer, std::uint32_t *length)
 {
-    if (const int result = usable(); result != kSuccess)
-        return result;
+    if (!device_->attached())
+        return kDeviceGone;
     auto found = files_.find(ref);
     if (found == files_.end())
         return kInvalidArgument;
     OpenFile &file = found->second;
+    if (file.dropped)
+        return kIoError;
     const SimDeviceSettings &settings = device_->settings();
     if (settings.readDelayMs > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(settings.readDelayMs));
@@ -142,7 +137,8 @@ int SimFileConnection::read(afc_file_ref ref, void *buffer, std::uint32_t *lengt
     }
     const auto reached = [&file](int bytes) { return bytes >= 0 && file.position >= static_cast<std::uint64_t>(bytes); };
     if (reached(settings.dropConnectionAfterBytes) && device_->takeConnectionDrop()) {
-        dropped_ = true;
+        for (auto &[ref, open] : files_)
+            open.dropped = true;
         return kIoError;
     }
     if (reached(settings.stallAfterBytes))
@@ -167,11 +163,13 @@ int SimFileConnection::read(afc_file_ref ref, void *buffer, std::uint32_t *lengt
 
 int SimFileConnection::seek(afc_file_ref ref, std::int64_t offset, std::uint32_t whence)
 {
-    if (const int result = usable(); result != kSuccess)
-        return result;
+    if (!device_->attached())
+        return kDeviceGone;
     auto found = files_.find(ref);
     if (found == files_.end())
         return kInvalidArgument;
+    if (found->second.dropped)
+        return kIoError;
     static_assert(AFC_SEEK_SET == SEEK_SET && AFC_SEEK_CUR == SEEK_CUR && AFC_SEEK_END == SEEK_END);
     const off_t position = ::lseek(found->second.fd.get(), static_cast<off_t>(offset), static_cast<int>(whence));
     if (position < 0)

@@ -16,8 +16,9 @@ namespace devicelib {
 // folder: device info, file info with AFC's keys, and files opened for
 // reading with the device's delay, failure, stall and drop settings applied.
 // Owned by the caller of AFCConnectionOpen; used by one thread at a time.
-// Every operation fails once the device is detached, or once the connection
-// dropped (DropConnectionAfterBytes).
+// Every operation fails once the device is detached. When the connection
+// drops (DropConnectionAfterBytes) the files open on it fail from then on, as
+// on a USB connection opened anew by its next request.
 class SimFileConnection {
 public:
     // readTimeout: how long a stalled read waits before it gives up; 0 until
@@ -36,16 +37,14 @@ private:
     struct OpenFile {
         platform::FileDescriptor fd;
         std::uint64_t position = 0; // what the byte settings count
+        bool dropped = false;       // open when its connection dropped
     };
 
-    // kSuccess, or why an operation cannot be served.
-    int usable() const;
     // Waits as a hung file service does: until the device goes or the bound passes.
     int stall() const;
 
     std::shared_ptr<SimDevice> device_;
     const std::chrono::milliseconds readTimeout_;
-    bool dropped_ = false;
     std::map<afc_file_ref, OpenFile> files_;
     afc_file_ref lastRef_ = 0;
 };

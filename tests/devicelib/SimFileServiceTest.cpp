@@ -329,8 +329,9 @@ TEST_F(SimFileServiceTest, StalledReadWithoutABoundEndsWhenTheDeviceGoes)
     library->AFCConnectionClose(connection);
 }
 
-// A dropped connection fails from then on; one opened anew resumes where the
-// first stopped, and drops only as often as the settings say.
+// The files of a dropped connection fail from then on; a connection opened
+// anew resumes where the first stopped, and drops only as often as the
+// settings say.
 TEST_F(SimFileServiceTest, DroppedConnectionFailsAndAnotherResumesAtTheOffset)
 {
     for (const int times : {1, 2}) {
@@ -347,8 +348,12 @@ TEST_F(SimFileServiceTest, DroppedConnectionFailsAndAnotherResumesAtTheOffset)
         const int dropped = readSome(first, ref, 64);
         EXPECT_NE(dropped, 0);
         EXPECT_NE(dropped, AFC_RESULT_DEVICE_GONE);
+        EXPECT_NE(library->AFCFileRefSeek(first, ref, 0, AFC_SEEK_SET), 0);
+        // As on a USB connection, which opens the service anew: only the
+        // files open at the drop are lost.
         afc_dictionary *info = nullptr;
-        EXPECT_NE(library->AFCFileInfoOpen(first, kSong, &info), 0);
+        ASSERT_EQ(library->AFCFileInfoOpen(first, kSong, &info), 0);
+        library->AFCKeyValueClose(info);
         library->AFCFileRefClose(first, ref);
         library->AFCConnectionClose(first);
 
