@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ConnectorGlobals.h"
+#include "DeviceAnswerBound.h"
 #include "DeviceFileState.h"
 #include "DictionaryPairs.h"
 #include "EndRequests.h"
@@ -119,7 +120,7 @@ afc_connection *openFileService(am_device *device)
         return nullptr;
     }
     afc_connection *opened = nullptr;
-    const int result = mobiledevice.AFCConnectionOpen(socket_fd, 0, &opened);
+    const int result = mobiledevice.AFCConnectionOpen(socket_fd, deviceanswerbound::milliseconds(), &opened);
     if (result != 0 || opened == nullptr) {
         std::fprintf(stderr, "corvisklink: the file service of a device cannot be opened (result %d)\n", result);
         return nullptr;
@@ -291,6 +292,19 @@ void serveDetach()
 }
 
 } // namespace
+
+afc_connection *reopenServingFileService(afc_connection *dropped)
+{
+    if (dropped == nullptr || dropped != GhAFC || servingDevice == nullptr || !connectTo(servingDevice))
+        return nullptr;
+    afc_connection *opened = openFileService(servingDevice);
+    if (opened == nullptr)
+        return nullptr;
+    // The same iPad: what the window shows and the run's binding stay true.
+    mobiledevice.AFCConnectionClose(GhAFC);
+    GhAFC = opened;
+    return opened;
+}
 
 void device_notification_callback(am_device_notification_callback_info *info, void *cookie)
 {

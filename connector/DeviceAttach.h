@@ -21,6 +21,13 @@ void device_notification_callback(am_device_notification_callback_info *info, vo
 // and serves them, as on its attach.
 void dealwith_device_notification(am_device *device, std::uint32_t message);
 
+// Opens the file service of the iPad serving copies anew in place of
+// dropped, when dropped is GhAFC: closes it (and the files open on it) and
+// makes the new connection GhAFC. Null when dropped is not GhAFC or the
+// service cannot be had again (the iPad went, say); nothing changes then.
+// For a song copy whose connection dropped: no one else holds GhAFC then.
+afc_connection *reopenServingFileService(afc_connection *dropped);
+
 // Connects to iPhone and checks that it is paired, validates and gives a
 // session. Never pairs a device itself.
 bool connect();

@@ -10,6 +10,8 @@
 #include <variant>
 
 #include "ConnectorGlobals.h"
+#include "DeviceAnswerBound.h"
+#include "DeviceAttach.h"
 #include "platform/DecimalNumber.h"
 #include "DictionaryPairs.h"
 #include "EndRequests.h"
@@ -58,14 +60,48 @@ CopyAnswer deviceRefused(int result, std::string_view what)
     return {CopyResult::DeviceFailed, "the iPad did not " + std::string(what) + " (result " + std::to_string(result) + ")"};
 }
 
+// The device file being copied and the connection it is open on; a resume
+// moves both to a connection opened anew.
+struct DeviceFile {
+    afc_connection *connection;
+    const std::string &path;
+    afc_file_ref ref = 0;
+    bool open = false;
+};
+
+// Why a read failed, in words for the error log.
+CopyAnswer readFailure(int result)
+{
+    if (result == AFC_RESULT_TIMED_OUT)
+        return {CopyResult::DeviceFailed, "the iPad did not answer for " + deviceanswerbound::text()};
+    return {CopyResult::DeviceFailed, "reading the file from the iPad failed (result " + std::to_string(result) + ")"};
+}
+
+// After a read failed on a connection that dropped while the iPad stayed:
+// the file opened again on a new connection serving copies, at offset.
+// False when the service, the file or the position cannot be had again.
+bool resumeOnNewConnection(DeviceFile &file, std::uint64_t offset)
+{
+    afc_connection *opened = reopenServingFileService(file.connection);
+    if (opened == nullptr)
+        return false;
+    // The old connection went with the files open on it.
+    file.connection = opened;
+    file.open = mobiledevice.AFCFileRefOpen(opened, file.path.c_str(), AFC_FILE_MODE_READ, &file.ref) == 0;
+    return file.open &&
+           mobiledevice.AFCFileRefSeek(opened, file.ref, static_cast<std::int64_t>(offset), AFC_SEEK_SET) == 0;
+}
+
 // The chunk loop: Copied when the device file was read to its end, every
-// byte written, and the count matches what the device reported.
-CopyAnswer copyChunks(afc_connection *connection, afc_file_ref afr, platform::AtomicFile &local,
-                      const std::string &outputpath, const channel::CopyBinding &binding, const ReportedSize &size,
-                      CopyPurpose purpose, std::uint64_t maxBytes)
+// byte written, and the count matches what the device reported. A song whose
+// file connection drops is resumed once where it stopped.
+CopyAnswer copyChunks(DeviceFile &file, platform::AtomicFile &local, const std::string &outputpath,
+                      const channel::CopyBinding &binding, const ReportedSize &size, CopyPurpose purpose,
+                      std::uint64_t maxBytes)
 {
     std::uint64_t copied = 0;
     const std::uint64_t limit = size.bytes ? std::min(*size.bytes, maxBytes) : maxBytes;
+    bool resumed = false;
     for (;;) {
         // Lets a terminate request (or the stop message) in between chunks.
         platform::pumpMessages();
@@ -76,10 +112,28 @@ CopyAnswer copyChunks(afc_connection *connection, afc_file_ref afr, platform::At
         if (purpose == CopyPurpose::Database && endRequested())
             return {CopyResult::Incomplete, "stopped"};
         std::uint32_t numread = kChunkBytes;
-        const int result = mobiledevice.AFCFileRefRead(connection, afr, copyBuffer, &numread);
-        if (result != 0 || numread > kChunkBytes)
-            return {CopyResult::DeviceFailed,
-                    "reading the file from the iPad failed (result " + std::to_string(result) + ")"};
+        const int result = mobiledevice.AFCFileRefRead(file.connection, file.ref, copyBuffer, &numread);
+        if (result != 0 || numread > kChunkBytes) {
+            // A device that went or a service that hung is not worth another
+            // try; a database capture keeps using the connection it was given.
+            const bool dropped = result != 0 && result != AFC_RESULT_DEVICE_GONE && result != AFC_RESULT_TIMED_OUT;
+            if (result == AFC_RESULT_TIMED_OUT && purpose == CopyPurpose::Song) {
+                // A terminate request that came while the read waited stops
+                // this song, as it would have between chunks.
+                platform::pumpMessages();
+                if (forceterminate)
+                    return {CopyResult::Incomplete, "stopped"};
+            }
+            if (!dropped || purpose != CopyPurpose::Song)
+                return readFailure(result);
+            if (std::exchange(resumed, true))
+                return {CopyResult::DeviceFailed,
+                        "the iPad's file connection dropped again (result " + std::to_string(result) + ")"};
+            trace("a4" + std::to_string(copied));
+            if (!resumeOnNewConnection(file, copied))
+                return {CopyResult::DeviceFailed, "the iPad's file connection dropped and could not be opened again"};
+            continue;
+        }
         if (numread == 0) {
             if (!size.bytes || copied == *size.bytes)
                 return {CopyResult::Copied, {}};
@@ -119,11 +173,12 @@ CopyAnswer FileWriteToDisk(afc_connection *connection, const std::string &inputp
                 return {CopyResult::AlreadyThere, candidate};
     }
 
-    afc_file_ref afr = 0;
-    const int openResult = mobiledevice.AFCFileRefOpen(connection, inputpath.c_str(), AFC_FILE_MODE_READ, &afr);
+    DeviceFile file{connection, inputpath};
+    const int openResult = mobiledevice.AFCFileRefOpen(connection, inputpath.c_str(), AFC_FILE_MODE_READ, &file.ref);
     trace("a3" + std::to_string(openResult));
     if (openResult != 0)
         return deviceRefused(openResult, "open the file");
+    file.open = true;
 
     // Seen under its name only when complete: a stopped, short or damaged
     // copy, or a killed connector, never leaves a part that looks whole.
@@ -148,7 +203,7 @@ CopyAnswer FileWriteToDisk(afc_connection *connection, const std::string &inputp
                       song ? AtomicFile::Temporary::Named : AtomicFile::Temporary::Unnamed);
     }
     if (!answer)
-        answer = local->isOpen() ? copyChunks(connection, afr, *local, outputpath, binding, size, purpose, maxBytes)
+        answer = local->isOpen() ? copyChunks(file, *local, outputpath, binding, size, purpose, maxBytes)
                                  : writeFailure(outputpath, local->error(), binding);
     if (answer->result == CopyResult::Copied && !local->commit(AtomicFile::Durability::Cached)) {
         // The main program chose a free name; whoever took it since keeps it.
@@ -160,6 +215,7 @@ CopyAnswer FileWriteToDisk(afc_connection *connection, const std::string &inputp
         else
             answer = writeFailure(outputpath, local->error(), binding);
     }
-    mobiledevice.AFCFileRefClose(connection, afr);
+    if (file.open)
+        mobiledevice.AFCFileRefClose(file.connection, file.ref);
     return *answer;
 }

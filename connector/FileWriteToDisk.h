@@ -26,6 +26,12 @@ enum class CopyPurpose { Song, Database };
 // copy answers Incomplete). No local file is made when the file information
 // cannot be read, the size is "0" or the device file does not open.
 //
+// A read the iPad does not answer within deviceanswerbound::milliseconds()
+// fails the copy (DeviceFailed, with the bound in the reason). A song copy
+// whose file connection drops while the iPad stays is resumed once, where it
+// stopped, on a connection opened anew, which then serves the copies
+// (GhAFC; reopenServingFileService); a second drop fails it.
+//
 // A copy stops as Incomplete as soon as the device gives more bytes than it
 // reported, or more than maxBytes, so a file never costs more than that.
 //

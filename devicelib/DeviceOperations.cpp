@@ -1,6 +1,8 @@
 // The exported functions of the interface, compiled into each build of the
 // library: each checks its arguments and hands the work to the build's own
 // classes, which BuildOperations.h of the build's folder names.
+#include <chrono>
+
 #include "AfcDictionary.h"
 #include "BuildOperations.h"
 #include "ConstantStringTable.h"
@@ -67,11 +69,11 @@ int AMDeviceStartService(am_device *device, CFStringRef service_name, uint32_t *
     return build::startService(*device, name, service_handle);
 }
 
-int AFCConnectionOpen(uint32_t service_handle, uint32_t, afc_connection **connection)
+int AFCConnectionOpen(uint32_t service_handle, uint32_t io_timeout, afc_connection **connection)
 {
     if (connection == nullptr)
         return kInvalidArgument;
-    return build::openConnection(service_handle, connection);
+    return build::openConnection(service_handle, std::chrono::milliseconds(io_timeout), connection);
 }
 
 int AFCConnectionClose(afc_connection *connection)
@@ -108,6 +110,13 @@ int AFCFileRefRead(afc_connection *connection, afc_file_ref ref, void *buffer, u
     if (connection == nullptr || length == nullptr || (buffer == nullptr && *length != 0))
         return kInvalidArgument;
     return connection->files->read(ref, buffer, length);
+}
+
+int AFCFileRefSeek(afc_connection *connection, afc_file_ref ref, int64_t offset, uint32_t whence)
+{
+    if (connection == nullptr || whence > AFC_SEEK_END)
+        return kInvalidArgument;
+    return connection->files->seek(ref, offset, whence);
 }
 
 int AFCFileRefClose(afc_connection *connection, afc_file_ref ref)

@@ -19,8 +19,11 @@ enum DeviceResult : int {
     kAccessRefused = 9,   // a path that leaves the device's files, or a mode not offered
     kIoError = 10,
     kBusy = 11,           // a second subscription while one is running
+    kTimedOut = 12,       // the device did not answer within the connection's bound
 };
 
+static_assert(static_cast<int>(kDeviceGone) == static_cast<int>(AFC_RESULT_DEVICE_GONE), "the interface promises this result");
+static_assert(static_cast<int>(kTimedOut) == static_cast<int>(AFC_RESULT_TIMED_OUT), "the interface promises this result");
 static_assert(static_cast<int>(kNotFound) == static_cast<int>(AFC_RESULT_NOT_FOUND), "the interface promises this result");
 
 } // namespace devicelib

@@ -64,6 +64,7 @@ bool MobileDeviceLibrary::resolveAll(std::string &error)
            resolve(handle, AFCKeyValueClose, "AFCKeyValueClose", error) &&
            resolve(handle, AFCFileRefOpen, "AFCFileRefOpen", error) &&
            resolve(handle, AFCFileRefRead, "AFCFileRefRead", error) &&
+           resolve(handle, AFCFileRefSeek, "AFCFileRefSeek", error) &&
            resolve(handle, AFCFileRefClose, "AFCFileRefClose", error) &&
            resolve(handle, CorviskDeviceSupportPresent, "CorviskDeviceSupportPresent", error);
 }

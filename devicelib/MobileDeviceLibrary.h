@@ -43,6 +43,7 @@ public:
     decltype(&::AFCKeyValueClose) AFCKeyValueClose = nullptr;
     decltype(&::AFCFileRefOpen) AFCFileRefOpen = nullptr;
     decltype(&::AFCFileRefRead) AFCFileRefRead = nullptr;
+    decltype(&::AFCFileRefSeek) AFCFileRefSeek = nullptr;
     decltype(&::AFCFileRefClose) AFCFileRefClose = nullptr;
     decltype(&::CorviskDeviceSupportPresent) CorviskDeviceSupportPresent = nullptr;
 

@@ -43,9 +43,13 @@ enum {
 
 enum { AFC_FILE_MODE_READ = 2 };
 
-/* The one non-zero result with a meaning the caller acts on: a file
- * operation on a path that the device does not have. */
-enum { AFC_RESULT_NOT_FOUND = 8 };
+/* The non-zero results with a meaning the caller acts on: the device went
+ * away; a file operation on a path that the device does not have; an
+ * operation the device did not answer within the connection's io_timeout. */
+enum { AFC_RESULT_DEVICE_GONE = 2, AFC_RESULT_NOT_FOUND = 8, AFC_RESULT_TIMED_OUT = 12 };
+
+/* The origins of AFCFileRefSeek, as lseek's. */
+enum { AFC_SEEK_SET = 0, AFC_SEEK_CUR = 1, AFC_SEEK_END = 2 };
 
 struct am_device_notification_callback_info {
     am_device *dev;
@@ -96,6 +100,11 @@ CORVISK_DEVICE_EXPORT CFStringRef __CFStringMakeConstantString(const char *text)
 
 CORVISK_DEVICE_EXPORT int AMDeviceStartService(am_device *device, CFStringRef service_name,
                                                uint32_t *service_handle, uint32_t *unused);
+/* io_timeout: how many milliseconds a read waits for the device before it
+ * gives up with AFC_RESULT_TIMED_OUT; 0 leaves it to the library (the USB
+ * build then waits as long as libimobiledevice does). A connection whose
+ * read timed out serves the next request as before; the file of that read
+ * is only good for closing. */
 CORVISK_DEVICE_EXPORT int AFCConnectionOpen(uint32_t service_handle, uint32_t io_timeout,
                                             afc_connection **connection);
 /* Releases a connection and the files still open on it. */
@@ -115,6 +124,9 @@ CORVISK_DEVICE_EXPORT int AFCFileRefOpen(afc_connection *connection, const char 
  * not the end; 0 bytes is the end of the file. */
 CORVISK_DEVICE_EXPORT int AFCFileRefRead(afc_connection *connection, afc_file_ref ref,
                                          void *buffer, uint32_t *length);
+/* Moves the position of the next read to offset from whence (AFC_SEEK_*). */
+CORVISK_DEVICE_EXPORT int AFCFileRefSeek(afc_connection *connection, afc_file_ref ref, int64_t offset,
+                                         uint32_t whence);
 CORVISK_DEVICE_EXPORT int AFCFileRefClose(afc_connection *connection, afc_file_ref ref);
 
 /* Non-zero when what this build needs on the machine is present (USB: the

@@ -18,7 +18,7 @@ std::uint32_t nextConnectionId()
 
 SimDevice::SimDevice(std::string serial, const std::filesystem::path &folder, SimDeviceSettings settings)
     : serial_(std::move(serial)), settings_(std::move(settings)), root_(folder / "root"),
-      connectionId_(nextConnectionId())
+      connectionId_(nextConnectionId()), dropsLeft_(settings_.dropConnectionTimes)
 {
 }
 

@@ -35,6 +35,9 @@ public:
     // Only "com.apple.afc" is offered, only within a session, and only when
     // the settings allow it.
     int startService(const char *name) const;
+    // Whether a file connection drops now that one of its files reached
+    // DropConnectionAfterBytes: true for the first DropConnectionTimes asks.
+    bool takeConnectionDrop() { return dropsLeft_.fetch_sub(1) > 0; }
 
 private:
     const std::string serial_;
@@ -42,6 +45,7 @@ private:
     const DeviceRoot root_;
     const std::uint32_t connectionId_;
     std::atomic<bool> attached_{true};
+    std::atomic<int> dropsLeft_;
     mutable std::mutex mutex_;
     bool connected_ = false;
     bool sessionStarted_ = false;

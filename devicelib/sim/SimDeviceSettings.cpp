@@ -157,6 +157,9 @@ SimDeviceSettings SimDeviceSettings::fromText(const std::string &text)
     settings.mode = modeNamed(valueOf(file, "Mode"));
     settings.readDelayMs = std::clamp(integerOf(file, "ReadDelayMs", 0), 0, kLongestDelayMs);
     settings.failAfterBytes = std::max(integerOf(file, "FailAfterBytes", -1), -1);
+    settings.stallAfterBytes = std::max(integerOf(file, "StallAfterBytes", -1), -1);
+    settings.dropConnectionAfterBytes = std::max(integerOf(file, "DropConnectionAfterBytes", -1), -1);
+    settings.dropConnectionTimes = std::max(integerOf(file, "DropConnectionTimes", 1), 0);
     return settings;
 }
 
@@ -166,7 +169,9 @@ std::string SimDeviceSettings::iniText() const
     return std::string("[Device]\nModel=") + model + "\nPaired=" + flag(paired) + "\nValidates=" + flag(validates) +
            "\nSession=" + flag(session) + "\nFileService=" + flag(fileService) + "\nMode=" + nameOf(mode) +
            "\nReadDelayMs=" + std::to_string(readDelayMs) + "\nFailAfterBytes=" + std::to_string(failAfterBytes) +
-           "\n";
+           "\nStallAfterBytes=" + std::to_string(stallAfterBytes) +
+           "\nDropConnectionAfterBytes=" + std::to_string(dropConnectionAfterBytes) +
+           "\nDropConnectionTimes=" + std::to_string(dropConnectionTimes) + "\n";
 }
 
 } // namespace devicelib

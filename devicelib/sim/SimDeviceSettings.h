@@ -22,6 +22,14 @@ struct SimDeviceSettings {
     Mode mode = Mode::Normal;
     int readDelayMs = 0;      // pause before each read, 0 to 60000
     int failAfterBytes = -1;  // reads of one open file fail after this many bytes; -1 never
+    // Reads of one open file stop answering at this position until the device
+    // goes or the connection's bound passes; -1 never.
+    int stallAfterBytes = -1;
+    // A read of one open file at this position or past it drops its file
+    // connection: the files open on it fail from then on; -1 never. Only
+    // the first dropConnectionTimes drops of an attach happen.
+    int dropConnectionAfterBytes = -1;
+    int dropConnectionTimes = 1;
 
     // A missing file gives the defaults. Empty for a damaged device.ini: one
     // that is no regular file (a FIFO, a folder, a link), larger than any

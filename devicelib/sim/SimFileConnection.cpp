@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -43,7 +44,23 @@ std::string nanoseconds(const timespec &time)
 
 } // namespace
 
-SimFileConnection::SimFileConnection(std::shared_ptr<SimDevice> device) : device_(std::move(device)) {}
+SimFileConnection::SimFileConnection(std::shared_ptr<SimDevice> device, std::chrono::milliseconds readTimeout)
+    : device_(std::move(device)), readTimeout_(readTimeout)
+{
+}
+
+int SimFileConnection::stall() const
+{
+    // Polled: nothing tells a simulated device's readers of its detach.
+    constexpr auto kPoll = std::chrono::milliseconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + readTimeout_;
+    while (device_->attached()) {
+        if (readTimeout_.count() > 0 && std::chrono::steady_clock::now() >= deadline)
+            return kTimedOut;
+        std::this_thread::sleep_for(kPoll);
+    }
+    return kDeviceGone;
+}
 
 int SimFileConnection::deviceInfo(afc_dictionary **info) const
 {
@@ -110,27 +127,54 @@ int SimFileConnection::read(afc_file_ref ref, void *buffer, std::uint32_t *lengt
     if (found == files_.end())
         return kInvalidArgument;
     OpenFile &file = found->second;
+    if (file.dropped)
+        return kIoError;
     const SimDeviceSettings &settings = device_->settings();
     if (settings.readDelayMs > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(settings.readDelayMs));
         if (!device_->attached()) // unplugged during the pause
             return kDeviceGone;
     }
-    std::uint64_t wanted = *length;
-    if (settings.failAfterBytes >= 0) {
-        const auto limit = static_cast<std::uint64_t>(settings.failAfterBytes);
-        if (file.bytesRead >= limit)
-            return kIoError;
-        wanted = std::min(wanted, limit - file.bytesRead);
+    const auto reached = [&file](int bytes) { return bytes >= 0 && file.position >= static_cast<std::uint64_t>(bytes); };
+    if (reached(settings.dropConnectionAfterBytes) && device_->takeConnectionDrop()) {
+        for (auto &[ref, open] : files_)
+            open.dropped = true;
+        return kIoError;
     }
+    if (reached(settings.stallAfterBytes))
+        return stall();
+    std::uint64_t wanted = *length;
+    // Each limit ends a read at its position, so the next read meets it.
+    for (const int limit : {settings.failAfterBytes, settings.stallAfterBytes, settings.dropConnectionAfterBytes})
+        if (limit >= 0 && file.position < static_cast<std::uint64_t>(limit))
+            wanted = std::min(wanted, static_cast<std::uint64_t>(limit) - file.position);
+    if (reached(settings.failAfterBytes))
+        return kIoError;
     ssize_t got;
     do {
         got = ::read(file.fd.get(), buffer, wanted);
     } while (got < 0 && errno == EINTR);
     if (got < 0)
         return kIoError;
-    file.bytesRead += static_cast<std::uint64_t>(got);
+    file.position += static_cast<std::uint64_t>(got);
     *length = static_cast<std::uint32_t>(got);
+    return kSuccess;
+}
+
+int SimFileConnection::seek(afc_file_ref ref, std::int64_t offset, std::uint32_t whence)
+{
+    if (!device_->attached())
+        return kDeviceGone;
+    auto found = files_.find(ref);
+    if (found == files_.end())
+        return kInvalidArgument;
+    if (found->second.dropped)
+        return kIoError;
+    static_assert(AFC_SEEK_SET == SEEK_SET && AFC_SEEK_CUR == SEEK_CUR && AFC_SEEK_END == SEEK_END);
+    const off_t position = ::lseek(found->second.fd.get(), static_cast<off_t>(offset), static_cast<int>(whence));
+    if (position < 0)
+        return errno == EINVAL ? kInvalidArgument : kIoError;
+    found->second.position = static_cast<std::uint64_t>(position);
     return kSuccess;
 }
 

@@ -22,14 +22,14 @@ int startService(am_device &device, const char *name, std::uint32_t *handle)
     return kSuccess;
 }
 
-int openConnection(std::uint32_t handle, afc_connection **connection)
+int openConnection(std::uint32_t handle, std::chrono::milliseconds readTimeout, afc_connection **connection)
 {
     auto device = startedServices().take(handle);
     if (!device)
         return kInvalidArgument;
     if (!(*device)->attached())
         return kDeviceGone;
-    *connection = new afc_connection(std::make_unique<SimFileConnection>(std::move(*device)));
+    *connection = new afc_connection(std::make_unique<SimFileConnection>(std::move(*device), readTimeout));
     return kSuccess;
 }
 

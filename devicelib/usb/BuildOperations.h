@@ -2,6 +2,7 @@
 
 // What the USB build plugs into the exported functions (DeviceOperations.cpp).
 
+#include <chrono>
 #include <cstdint>
 
 #include "UsbHandles.h"
@@ -15,7 +16,8 @@ using Subscription = UsbSubscription;
 // openConnection.
 int startService(am_device &device, const char *name, std::uint32_t *handle);
 // Opens a file connection on a started service; the handle is used up.
-int openConnection(std::uint32_t handle, afc_connection **connection);
+// readTimeout bounds each read of the connection; 0: no bound of ours.
+int openConnection(std::uint32_t handle, std::chrono::milliseconds readTimeout, afc_connection **connection);
 // usbmuxd runs, or is installed to be started when an iPad is plugged in.
 bool supportPresent();
 

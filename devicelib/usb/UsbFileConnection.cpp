@@ -5,6 +5,7 @@
 
 #include "../DeviceResult.h"
 #include "SigpipeGuard.h"
+#include "TimedAfcRead.h"
 #include "UsbDevice.h"
 #include "UsbLog.h"
 
@@ -55,7 +56,8 @@ afc_dictionary *toDictionary(char **list)
 
 std::unique_ptr<UsbFileConnection> UsbFileConnection::open(std::shared_ptr<UsbDevice> device,
                                                            lockdownd_service_descriptor_t service,
-                                                           std::string serviceName, int *result)
+                                                           std::string serviceName,
+                                                           std::chrono::milliseconds readTimeout, int *result)
 {
     idevice_t native = device->nativeDevice();
     if (!device->attached() || native == nullptr) {
@@ -73,19 +75,20 @@ std::unique_ptr<UsbFileConnection> UsbFileConnection::open(std::shared_ptr<UsbDe
     }
     *result = kSuccess;
     return std::unique_ptr<UsbFileConnection>(
-        new UsbFileConnection(std::move(device), client, std::move(serviceName)));
+        new UsbFileConnection(std::move(device), client, std::move(serviceName), readTimeout));
 }
 
 UsbFileConnection::UsbFileConnection(std::shared_ptr<UsbDevice> device, afc_client_t client,
-                                     std::string serviceName)
-    : device_(std::move(device)), client_(client), serviceName_(std::move(serviceName))
+                                     std::string serviceName, std::chrono::milliseconds readTimeout)
+    : device_(std::move(device)), client_(client), serviceName_(std::move(serviceName)), readTimeout_(readTimeout)
 {
 }
 
 UsbFileConnection::~UsbFileConnection()
 {
     const SigpipeGuard guard;
-    afc_client_free(client_);
+    if (client_ != nullptr)
+        afc_client_free(client_);
 }
 
 bool UsbFileConnection::usable() const
@@ -96,34 +99,38 @@ bool UsbFileConnection::usable() const
 template <typename Request>
 afc_error_t UsbFileConnection::withReopen(Request request)
 {
+    // The client of a read that hung belongs to that read now.
+    if (client_ == nullptr && (!usable() || !reopen("the iPad's file connection was given up after a read hung")))
+        return AFC_E_MUX_ERROR;
     const afc_error_t error = request();
-    if (!connectionGone(error) || !usable() || !reopen())
+    if (!connectionGone(error) || !usable() || !reopen("the iPad's file connection dropped"))
         return error;
     return request();
 }
 
 // Called under a SigpipeGuard. The same steps as the connector's first open:
 // a lockdownd session that starts the service, then a connection to it.
-bool UsbFileConnection::reopen()
+bool UsbFileConnection::reopen(const std::string &why)
 {
     lockdownd_service_descriptor_t service = nullptr;
     if (device_->connect() != kSuccess || device_->startSession() != kSuccess ||
         device_->startService(serviceName_.c_str(), &service) != kSuccess) {
-        logDeviceFailure(device_->udid(), "the iPad's file connection dropped", "could not reopen it");
+        logDeviceFailure(device_->udid(), why, "could not reopen it");
         return false;
     }
     afc_client_t client = nullptr;
     const afc_error_t error = afc_client_new(device_->nativeDevice(), service, &client);
     lockdownd_service_descriptor_free(service);
     if (error != AFC_E_SUCCESS || client == nullptr) {
-        logDeviceFailure(device_->udid(), "the iPad's file connection dropped",
+        logDeviceFailure(device_->udid(), why,
                          "could not reopen it: AFC error " + std::to_string(error));
         return false;
     }
-    afc_client_free(client_);
+    if (client_ != nullptr)
+        afc_client_free(client_);
     client_ = client;
     openFiles_.clear();
-    logDeviceFailure(device_->udid(), "the iPad's file connection dropped", "reopened it");
+    logDeviceFailure(device_->udid(), why, "reopened it");
     return true;
 }
 
@@ -192,7 +199,9 @@ int UsbFileConnection::read(afc_file_ref ref, void *buffer, std::uint32_t *lengt
     uint32_t bytesRead = 0;
     // The end of a file is a read of 0 bytes. AFC_E_END_OF_DATA is what newer
     // libimobiledevice reports for a packet cut short: an error like any other.
-    const afc_error_t error = afc_file_read(client_, ref, static_cast<char *>(buffer), *length, &bytesRead);
+    const afc_error_t error = readFromClient(ref, static_cast<char *>(buffer), *length, &bytesRead);
+    if (error == AFC_E_OP_TIMEOUT)
+        return kTimedOut;
     if (error != AFC_E_SUCCESS)
         return toResult(error);
     // 1.3.0 can report success with bytes that are not the file's when the
@@ -201,6 +210,35 @@ int UsbFileConnection::read(afc_file_ref ref, void *buffer, std::uint32_t *lengt
         return kDeviceGone;
     *length = bytesRead;
     return kSuccess;
+}
+
+// AFC_E_OP_TIMEOUT when the bound passed first: the client then went to the
+// read, and the files opened on it are gone with it.
+afc_error_t UsbFileConnection::readFromClient(afc_file_ref ref, char *buffer, std::uint32_t length,
+                                              std::uint32_t *bytesRead)
+{
+    if (readTimeout_.count() == 0)
+        return afc_file_read(client_, ref, buffer, length, bytesRead);
+    const TimedAfcRead read = readWithin(device_, client_, ref, buffer, length, readTimeout_);
+    if (!read.answered) {
+        client_ = nullptr;
+        openFiles_.clear();
+        logDeviceFailure(device_->udid(), "the iPad did not answer a read",
+                         "gave up after " + std::to_string(readTimeout_.count()) + " ms");
+        return AFC_E_OP_TIMEOUT;
+    }
+    *bytesRead = read.bytesRead;
+    return read.error;
+}
+
+int UsbFileConnection::seek(afc_file_ref ref, std::int64_t offset, std::uint32_t whence)
+{
+    const SigpipeGuard guard;
+    if (!usable())
+        return kDeviceGone;
+    if (openFiles_.count(ref) == 0)
+        return kIoError;
+    return toResult(afc_file_seek(client_, ref, offset, static_cast<int>(whence)));
 }
 
 int UsbFileConnection::close(afc_file_ref ref)

@@ -44,13 +44,13 @@ int startService(am_device &device, const char *name, std::uint32_t *handle)
     return kSuccess;
 }
 
-int openConnection(std::uint32_t handle, afc_connection **connection)
+int openConnection(std::uint32_t handle, std::chrono::milliseconds readTimeout, afc_connection **connection)
 {
     auto service = startedServices().take(handle);
     if (!service)
         return kInvalidArgument;
     int result = kSuccess;
-    auto files = UsbFileConnection::open(service->device, service->descriptor.get(), service->name, &result);
+    auto files = UsbFileConnection::open(service->device, service->descriptor.get(), service->name, readTimeout, &result);
     if (!files)
         return result;
     *connection = new afc_connection(std::move(files));

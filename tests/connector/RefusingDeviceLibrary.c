@@ -51,5 +51,9 @@ int AFCFileRefRead(afc_connection *c, afc_file_ref r, void *b, uint32_t *l)
 {
     return (void)c, (void)r, (void)b, (void)l, REFUSED;
 }
+int AFCFileRefSeek(afc_connection *c, afc_file_ref r, int64_t o, uint32_t w)
+{
+    return (void)c, (void)r, (void)o, (void)w, REFUSED;
+}
 int AFCFileRefClose(afc_connection *c, afc_file_ref r) { return (void)c, (void)r, REFUSED; }
 int CorviskDeviceSupportPresent(void) { return 0; }

@@ -29,12 +29,14 @@ enum Operation : std::uint64_t {
     kFileOpen = 0x0D,
     kFileOpenResult = 0x0E,
     kFileRead = 0x0F,
+    kFileSeek = 0x11,
     kFileClose = 0x14,
 };
 
 enum Status : std::uint64_t {
     kSuccess = 0,
     kUnknownError = 1,
+    kInvalidArgument = 7,
     kBadHandle = 9,
     kObjectNotFound = 8,
     kEndOfData = 14,
@@ -148,6 +150,9 @@ void serveFakeAfc(int fd, FakeUsbmuxdDevice &device)
             const auto answer = device.readAnswer ? device.readAnswer(reads++) : FakeUsbmuxdDevice::ReadAnswer::Data;
             if (answer == FakeUsbmuxdDevice::ReadAnswer::EndOfData) {
                 sent = status(kEndOfData);
+            } else if (answer == FakeUsbmuxdDevice::ReadAnswer::Silence) {
+                // Keeps taking requests, answering none of them.
+                sent = true;
             } else if (answer == FakeUsbmuxdDevice::ReadAnswer::Garbage) {
                 sent = send(stream, request.number, kData, std::string(asked, '\xEE'));
             } else {
@@ -156,6 +161,25 @@ void serveFakeAfc(int fd, FakeUsbmuxdDevice &device)
                 sent = send(stream, request.number, kData, reading.content->substr(reading.position, size));
                 reading.position += size;
             }
+            break;
+        }
+        case kFileSeek: {
+            // handle, whence, offset
+            const auto file = open.find(wordAt(request.data, 0));
+            const auto whence = wordAt(request.data, sizeof(std::uint64_t));
+            const auto offset = static_cast<std::int64_t>(wordAt(request.data, 2 * sizeof(std::uint64_t)));
+            if (file == open.end()) {
+                sent = status(kBadHandle);
+                break;
+            }
+            const auto size = static_cast<std::int64_t>(file->second.content->size());
+            const std::int64_t base = whence == 0 ? 0 : whence == 1 ? static_cast<std::int64_t>(file->second.position) : size;
+            if (whence > 2 || base + offset < 0 || base + offset > size) {
+                sent = status(kInvalidArgument);
+                break;
+            }
+            file->second.position = static_cast<std::size_t>(base + offset);
+            sent = status(kSuccess);
             break;
         }
         case kFileClose:

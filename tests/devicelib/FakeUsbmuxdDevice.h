@@ -20,6 +20,7 @@ struct FakeUsbmuxdDevice {
         Data,      // the file's next bytes
         EndOfData, // the status AFC_E_END_OF_DATA instead of data
         Garbage,   // as many bytes as asked, none of them the file's
+        Silence,   // no answer at all: the service hangs, as an iPad's can
     };
 
     std::uint32_t id = 1;

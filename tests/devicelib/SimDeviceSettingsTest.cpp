@@ -42,6 +42,9 @@ void expectSame(const SimDeviceSettings &actual, const SimDeviceSettings &expect
     EXPECT_EQ(actual.mode, expected.mode) << text;
     EXPECT_EQ(actual.readDelayMs, expected.readDelayMs) << text;
     EXPECT_EQ(actual.failAfterBytes, expected.failAfterBytes) << text;
+    EXPECT_EQ(actual.stallAfterBytes, expected.stallAfterBytes) << text;
+    EXPECT_EQ(actual.dropConnectionAfterBytes, expected.dropConnectionAfterBytes) << text;
+    EXPECT_EQ(actual.dropConnectionTimes, expected.dropConnectionTimes) << text;
 }
 
 struct IniCase {
@@ -104,6 +107,18 @@ TEST_F(SimDeviceSettingsTest, ReadsValuesAndFallsBackToDefaults)
         {"[Device]\nFileService=0\n", [] {
              auto s = settingsOf("", true, true, true, Mode::Normal, 0, -1);
              s.fileService = false;
+             return s;
+         }()},
+        {"[Device]\nStallAfterBytes=5000 ; hangs\nDropConnectionAfterBytes=300\nDropConnectionTimes=2\n", [] {
+             auto s = settingsOf("", true, true, true, Mode::Normal, 0, -1);
+             s.stallAfterBytes = 5000;
+             s.dropConnectionAfterBytes = 300;
+             s.dropConnectionTimes = 2;
+             return s;
+         }()},
+        {"[Device]\nStallAfterBytes=-9\nDropConnectionAfterBytes=x\nDropConnectionTimes=-1\n", [] {
+             auto s = settingsOf("", true, true, true, Mode::Normal, 0, -1);
+             s.dropConnectionTimes = 0;
              return s;
          }()},
         {"[Other]\nModel=iPad8,1\nPaired=0\n", settingsOf("", true, true, true, Mode::Normal, 0, -1)},

@@ -47,13 +47,13 @@ am_device *SimDeviceTest::plugIn(const std::string &serial, const devicelib::Sim
     return device;
 }
 
-afc_connection *SimDeviceTest::openFiles(am_device *device)
+afc_connection *SimDeviceTest::openFiles(am_device *device, std::uint32_t readTimeoutMs)
 {
     uint32_t service = 0;
     afc_connection *connection = nullptr;
     if (library->AMDeviceConnect(device) != 0 || library->AMDeviceStartSession(device) != 0 ||
         library->AMDeviceStartService(device, library->CFStringMakeConstantString("com.apple.afc"), &service, nullptr) != 0 ||
-        library->AFCConnectionOpen(service, 0, &connection) != 0)
+        library->AFCConnectionOpen(service, readTimeoutMs, &connection) != 0)
         throw std::runtime_error("cannot open the file service");
     return connection;
 }

@@ -26,7 +26,7 @@ protected:
 
     // Connects, starts a session and the file service, opens a connection:
     // throws on any failing step.
-    afc_connection *openFiles(am_device *device);
+    afc_connection *openFiles(am_device *device, std::uint32_t readTimeoutMs = 0);
     // The "Model" of the device's info, read through a connection of its own.
     std::string modelOf(am_device *device);
     // Key/value pairs of a dictionary, which is closed.

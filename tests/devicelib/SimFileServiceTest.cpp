@@ -1,4 +1,6 @@
 // The simulated device's connection steps and its media file service.
+#include <chrono>
+#include <future>
 #include <map>
 #include <vector>
 
@@ -27,13 +29,24 @@ protected:
     void SetUp() override { subscribe(); }
 
     // A device holding one song of the given size, its file service open.
-    afc_connection *deviceWithSong(std::size_t size, SimDeviceSettings settings = iPad())
+    afc_connection *deviceWithSong(std::size_t size, SimDeviceSettings settings = iPad(),
+                                   std::uint32_t readTimeoutMs = 0)
     {
         song = patterned(size);
         if (!writer.writeFile("ipad", kSong, song))
             throw std::runtime_error("cannot write the song");
         device = plugIn("ipad", settings);
-        return openFiles(device);
+        return openFiles(device, readTimeoutMs);
+    }
+
+    // One read of up to length bytes: its result, and the bytes in *bytes.
+    int readSome(afc_connection *connection, afc_file_ref ref, std::uint32_t length, std::string *bytes = nullptr)
+    {
+        std::string buffer(length, '\0');
+        const int result = library->AFCFileRefRead(connection, ref, buffer.data(), &length);
+        if (bytes != nullptr)
+            *bytes = buffer.substr(0, result == 0 ? length : 0);
+        return result;
     }
 
     std::string song;
@@ -252,4 +265,110 @@ TEST_F(SimFileServiceTest, PathsOutOfTheDeviceAndWritingAreRefused)
     // Nothing is ever written to a device.
     EXPECT_NE(library->AFCFileRefOpen(connection, kSong, 3, &ref), 0);
     library->AFCConnectionClose(connection);
+}
+
+TEST_F(SimFileServiceTest, SeekMovesTheNextRead)
+{
+    afc_connection *connection = deviceWithSong(100);
+    afc_file_ref ref = 0;
+    ASSERT_EQ(library->AFCFileRefOpen(connection, kSong, AFC_FILE_MODE_READ, &ref), 0);
+    struct Case {
+        std::int64_t offset;
+        std::uint32_t whence;
+        int result;
+        std::size_t expectedAt; // of the next 4 bytes read
+    };
+    // Each read moves the position on by 4.
+    const Case cases[] = {{40, AFC_SEEK_SET, 0, 40}, {6, AFC_SEEK_CUR, 0, 50},   {-10, AFC_SEEK_END, 0, 90},
+                          {-1, AFC_SEEK_SET, 1, 94}, {0, 3, 1, 98},              {0, AFC_SEEK_SET, 0, 0}};
+    for (const auto &[offset, whence, result, expectedAt] : cases) {
+        SCOPED_TRACE(std::to_string(offset) + " from " + std::to_string(whence));
+        EXPECT_EQ(library->AFCFileRefSeek(connection, ref, offset, whence) == 0 ? 0 : 1, result);
+        std::string bytes;
+        ASSERT_EQ(readSome(connection, ref, 4, &bytes), 0);
+        EXPECT_EQ(bytes, song.substr(expectedAt, 4));
+    }
+    EXPECT_NE(library->AFCFileRefSeek(connection, ref + 1, 0, AFC_SEEK_SET), 0);
+    library->AFCFileRefClose(connection, ref);
+    library->AFCConnectionClose(connection);
+}
+
+// A hung file service: the read gives up after the connection's bound, which
+// only a test sets this short, and the connection serves on.
+TEST_F(SimFileServiceTest, StalledReadTimesOutAndTheConnectionServesOn)
+{
+    SimDeviceSettings settings = iPad();
+    settings.stallAfterBytes = 10;
+    afc_connection *connection = deviceWithSong(100, settings, 100);
+    for (int open = 0; open < 2; ++open) {
+        afc_file_ref ref = 0;
+        ASSERT_EQ(library->AFCFileRefOpen(connection, kSong, AFC_FILE_MODE_READ, &ref), 0);
+        std::string bytes;
+        EXPECT_EQ(readSome(connection, ref, 64, &bytes), 0);
+        EXPECT_EQ(bytes, song.substr(0, 10));
+        const auto asked = std::chrono::steady_clock::now();
+        EXPECT_EQ(readSome(connection, ref, 64), AFC_RESULT_TIMED_OUT);
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(20)); // patience only
+        EXPECT_EQ(library->AFCFileRefClose(connection, ref), 0);
+    }
+    library->AFCConnectionClose(connection);
+}
+
+// Without a bound a stalled read waits for the device to go.
+TEST_F(SimFileServiceTest, StalledReadWithoutABoundEndsWhenTheDeviceGoes)
+{
+    SimDeviceSettings settings = iPad();
+    settings.stallAfterBytes = 0;
+    afc_connection *connection = deviceWithSong(100, settings);
+    afc_file_ref ref = 0;
+    ASSERT_EQ(library->AFCFileRefOpen(connection, kSong, AFC_FILE_MODE_READ, &ref), 0);
+    auto read = std::async(std::launch::async, [&] { return readSome(connection, ref, 64); });
+    ASSERT_TRUE(writer.unplug("ipad"));
+    EXPECT_EQ(read.get(), AFC_RESULT_DEVICE_GONE);
+    library->AFCFileRefClose(connection, ref);
+    library->AFCConnectionClose(connection);
+}
+
+// The files of a dropped connection fail from then on; a connection opened
+// anew resumes where the first stopped, and drops only as often as the
+// settings say.
+TEST_F(SimFileServiceTest, DroppedConnectionFailsAndAnotherResumesAtTheOffset)
+{
+    for (const int times : {1, 2}) {
+        SCOPED_TRACE(times);
+        SimDeviceSettings settings = iPad();
+        settings.dropConnectionAfterBytes = 30;
+        settings.dropConnectionTimes = times;
+        afc_connection *first = deviceWithSong(100, settings);
+        afc_file_ref ref = 0;
+        ASSERT_EQ(library->AFCFileRefOpen(first, kSong, AFC_FILE_MODE_READ, &ref), 0);
+        std::string bytes;
+        EXPECT_EQ(readSome(first, ref, 64, &bytes), 0);
+        EXPECT_EQ(bytes, song.substr(0, 30));
+        const int dropped = readSome(first, ref, 64);
+        EXPECT_NE(dropped, 0);
+        EXPECT_NE(dropped, AFC_RESULT_DEVICE_GONE);
+        EXPECT_NE(library->AFCFileRefSeek(first, ref, 0, AFC_SEEK_SET), 0);
+        // As on a USB connection, which opens the service anew: only the
+        // files open at the drop are lost.
+        afc_dictionary *info = nullptr;
+        ASSERT_EQ(library->AFCFileInfoOpen(first, kSong, &info), 0);
+        library->AFCKeyValueClose(info);
+        library->AFCFileRefClose(first, ref);
+        library->AFCConnectionClose(first);
+
+        afc_connection *second = openFiles(device);
+        ASSERT_EQ(library->AFCFileRefOpen(second, kSong, AFC_FILE_MODE_READ, &ref), 0);
+        ASSERT_EQ(library->AFCFileRefSeek(second, ref, 30, AFC_SEEK_SET), 0);
+        if (times == 1) {
+            EXPECT_EQ(readSome(second, ref, 100, &bytes), 0);
+            EXPECT_EQ(bytes, song.substr(30));
+        } else {
+            EXPECT_NE(readSome(second, ref, 100), 0);
+        }
+        library->AFCFileRefClose(second, ref);
+        library->AFCConnectionClose(second);
+        ASSERT_TRUE(writer.unplug("ipad"));
+        ASSERT_EQ(recorder.nextDetach(), device);
+    }
 }

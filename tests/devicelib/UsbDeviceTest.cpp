@@ -3,6 +3,8 @@
 // the faults a real iPad and cable produce.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -54,23 +56,23 @@ protected:
     }
 
     // The media file service of a device with a session; null if it fails.
-    afc_connection *openFileService(am_device *device)
+    afc_connection *openFileService(am_device *device, std::uint32_t readTimeoutMs = 0)
     {
         std::uint32_t service = 0;
         afc_connection *connection = nullptr;
         if (library.AMDeviceStartService(device, library.CFStringMakeConstantString("com.apple.afc"), &service,
                                          nullptr) != 0 ||
-            library.AFCConnectionOpen(service, 0, &connection) != 0)
+            library.AFCConnectionOpen(service, readTimeoutMs, &connection) != 0)
             return nullptr;
         return connection;
     }
 
     // An attached iPad's media file service, as the connector opens it.
-    afc_connection *attachAndOpenFileService()
+    afc_connection *attachAndOpenFileService(std::uint32_t readTimeoutMs = 0)
     {
         usbmuxd.attach(iPad);
         am_device *device = recorder.nextAttach();
-        return device != nullptr && startSession(device) ? openFileService(device) : nullptr;
+        return device != nullptr && startSession(device) ? openFileService(device, readTimeoutMs) : nullptr;
     }
 
     // Reads a whole file in chunks as the connector does; false at the first
@@ -292,4 +294,72 @@ TEST_F(UsbDeviceTest, RefusedFileServiceIsSaidOnStderr)
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find(iPad.udid), std::string::npos) << said;
     EXPECT_NE(said.find("com.apple.afc"), std::string::npos) << said;
+}
+
+// A hung file service: libimobiledevice alone would wait 30 s for each part
+// of an answer. The connection's bound ends the read; the next request is
+// served on a connection opened anew.
+TEST_F(UsbDeviceTest, ReadTheIPadDoesNotAnswerTimesOutAndTheConnectionServesOn)
+{
+    std::atomic<bool> silent{false};
+    iPad.readAnswer = [&silent](int read) {
+        return read == 1 && !silent.exchange(true) ? FakeUsbmuxdDevice::ReadAnswer::Silence
+                                                   : FakeUsbmuxdDevice::ReadAnswer::Data;
+    };
+    afc_connection *connection = attachAndOpenFileService(200);
+    afc_file_ref file = 0;
+    ASSERT_NE(connection, nullptr);
+    ASSERT_EQ(library.AFCFileRefOpen(connection, kSongPath, AFC_FILE_MODE_READ, &file), 0);
+    std::string chunk(kChunkBytes, '\0');
+    std::uint32_t length = kChunkBytes;
+    EXPECT_EQ(library.AFCFileRefRead(connection, file, chunk.data(), &length), 0);
+
+    ::testing::internal::CaptureStderr();
+    const auto asked = std::chrono::steady_clock::now();
+    length = kChunkBytes;
+    EXPECT_EQ(library.AFCFileRefRead(connection, file, chunk.data(), &length), AFC_RESULT_TIMED_OUT);
+    // Patience only: what matters is that it ends well before libimobiledevice's 30 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(20));
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("did not answer"), std::string::npos);
+    EXPECT_EQ(library.AFCFileRefClose(connection, file), 0);
+
+    std::string content;
+    EXPECT_TRUE(readFile(connection, kSongPath, content));
+    EXPECT_TRUE(content == iPad.files[kSongPath]) << content.size() << " bytes read";
+    // Closing does not wait for the read that hung.
+    library.AFCConnectionClose(connection);
+}
+
+TEST_F(UsbDeviceTest, SeekMovesTheNextRead)
+{
+    std::string &song = iPad.files[kSongPath];
+    for (std::size_t at = 0; at < song.size(); ++at)
+        song[at] = static_cast<char>('a' + at % 23);
+    afc_connection *connection = attachAndOpenFileService();
+    afc_file_ref file = 0;
+    ASSERT_NE(connection, nullptr);
+    ASSERT_EQ(library.AFCFileRefOpen(connection, kSongPath, AFC_FILE_MODE_READ, &file), 0);
+    struct Case {
+        std::int64_t offset;
+        std::uint32_t whence;
+        std::size_t expectedAt;
+    };
+    const Case cases[] = {{kChunkBytes + 5, AFC_SEEK_SET, kChunkBytes + 5}, {-3, AFC_SEEK_END, song.size() - 3},
+                          {0, AFC_SEEK_SET, 0}, {7, AFC_SEEK_CUR, 3 + 7}};
+    for (const auto &[offset, whence, expectedAt] : cases) {
+        SCOPED_TRACE(std::to_string(offset) + " from " + std::to_string(whence));
+        ASSERT_EQ(library.AFCFileRefSeek(connection, file, offset, whence), 0);
+        char bytes[3] = {};
+        std::uint32_t length = sizeof bytes;
+        ASSERT_EQ(library.AFCFileRefRead(connection, file, bytes, &length), 0);
+        EXPECT_EQ(std::string(bytes, length), song.substr(expectedAt, sizeof bytes));
+    }
+    // A file of a connection that dropped has no position left to move.
+    usbmuxd.dropFileConnections(iPad.id);
+    afc_dictionary *info = nullptr;
+    ASSERT_EQ(library.AFCFileInfoOpen(connection, kSongPath, &info), 0); // reopens
+    library.AFCKeyValueClose(info);
+    EXPECT_NE(library.AFCFileRefSeek(connection, file, 0, AFC_SEEK_SET), 0);
+    library.AFCFileRefClose(connection, file);
+    library.AFCConnectionClose(connection);
 }
