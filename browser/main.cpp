@@ -58,10 +58,8 @@ int main(int argc, char *argv[])
     platform::ignoreBrokenPipes();
     QApplication application(argc, argv);
     SetDesktopIdentity();
-    // A request to end from outside the window (the session ending, kill)
-    // takes the road of the close button, so the connector ends with us.
-    // Taken in from before the connector starts.
-    const int endRequestDescriptor = platform::terminationSignalDescriptor();
+    // Before the end requests are taken in: until a window of ours exists,
+    // a request to end ends the process as usual.
     switch (BringRunningWindowToFront()) {
     case TRunningMainWindow::Window:
         return 0;
@@ -74,6 +72,10 @@ int main(int argc, char *argv[])
     case TRunningMainWindow::None:
         break;
     }
+    // A request to end from outside the window (the session ending, kill)
+    // takes the road of the close button, so the connector ends with us.
+    // Taken in from before the connector starts.
+    const int endRequestDescriptor = platform::terminationSignalDescriptor();
     TFormMain form;
     std::unique_ptr<QSocketNotifier> endRequests;
     if (endRequestDescriptor >= 0) {
