@@ -286,7 +286,7 @@ std::optional<MediaLibrarySongs> readMediaLibrarySongs(MediaLibraryDatabase &dat
         details.TrackNumber = classicNumber(items.integer(trackNumberColumn));
         details.DiscNumber = classicNumber(items.integer(discNumberColumn));
         details.Compilation = items.integer(compilationColumn).value_or(0) != 0;
-        details.DateAdded = library::DeviceTimeFromUnix(items.integer(dateAddedColumn));
+        details.DateAdded = library::DeviceTimeFrom2001(items.integer(dateAddedColumn));
         if (stats.seek(*pid)) {
             details.Rating = classicNumber<std::uint8_t>(stats.row().integer(ratingColumn));
             details.PlayCount = classicNumber(stats.row().integer(playCountColumn));

@@ -2,6 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <charconv>
+#include <cmath>
+#include <limits>
+
 #include <string>
 #include <utility>
 
@@ -72,11 +76,58 @@ bool TableScan::next()
     return false;
 }
 
+namespace {
+
+// A REAL as a cast to INTEGER gives it.
+std::optional<std::int64_t> wholeNumber(double value)
+{
+    if (!std::isfinite(value))
+        return std::nullopt;
+    constexpr double kLimit = 9223372036854775808.0; // 2^63
+    if (value >= kLimit)
+        return std::numeric_limits<std::int64_t>::max();
+    if (value <= -kLimit)
+        return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(value);
+}
+
+// A text that is an integer or a real number in full, blanks around it aside.
+std::optional<std::int64_t> numberOfText(std::string_view text)
+{
+    const std::size_t first = text.find_first_not_of(" \t\n\r");
+    if (first == std::string_view::npos)
+        return std::nullopt;
+    text = text.substr(first, text.find_last_not_of(" \t\n\r") - first + 1);
+    // from_chars takes no plus sign.
+    if (text.starts_with('+') && text.size() > 1 && text[1] != '-' && text[1] != '+')
+        text.remove_prefix(1);
+    const char *end = text.data() + text.size();
+    std::int64_t integer = 0;
+    if (const auto [stop, error] = std::from_chars(text.data(), end, integer); error == std::errc() && stop == end)
+        return integer;
+    double real = 0;
+    if (const auto [stop, error] = std::from_chars(text.data(), end, real); error == std::errc() && stop == end)
+        return wholeNumber(real);
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<std::int64_t> TableScan::integer(int column) const
 {
-    if (!present(column) || sqlite3_column_type(statement_, column) != SQLITE_INTEGER)
+    if (!present(column))
         return std::nullopt;
-    return sqlite3_column_int64(statement_, column);
+    switch (sqlite3_column_type(statement_, column)) {
+    case SQLITE_INTEGER:
+        return sqlite3_column_int64(statement_, column);
+    case SQLITE_FLOAT:
+        return wholeNumber(sqlite3_column_double(statement_, column));
+    case SQLITE_TEXT:
+        return numberOfText({reinterpret_cast<const char *>(sqlite3_column_text(statement_, column)),
+                             static_cast<std::size_t>(sqlite3_column_bytes(statement_, column))});
+    default:
+        return std::nullopt;
+    }
 }
 
 std::string_view TableScan::text(int column) const

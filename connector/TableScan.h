@@ -40,7 +40,11 @@ public:
     // No error so far: after the last row, the whole query was read.
     bool completed() const { return result_ == 0; }
 
-    // An INTEGER value; nothing for another type or a missing column (-1).
+    // A number as SQLite converts it to an integer: an INTEGER, a REAL
+    // (truncated toward zero, held to 64 bits) or a TEXT that is a number in
+    // full (blanks around it allowed); nothing for NULL, a BLOB, any other
+    // text, a REAL that is no number, or a missing column (-1). Devices
+    // declare some counts REAL (a duration in milliseconds).
     std::optional<std::int64_t> integer(int column) const;
     // A TEXT value, or a number in SQLite's text form; empty for NULL, a
     // BLOB or a missing column. Bytes as stored, not checked to be UTF-8,

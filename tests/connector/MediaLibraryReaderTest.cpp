@@ -171,11 +171,12 @@ TEST_P(MediaLibraryReader, FileSizesReachTheWindowAsFromAClassicDatabase)
 // Every detail the window shows or a copy names files by comes the same way:
 // what the item's columns say, written into the track record, read back as a
 // classic database gives it. NULL, negative and values the record cannot hold
-// are unknown (0); the date added turns from Unix time to the record's 1904
-// clock, whose 32 bits end in February 2040.
+// are unknown (0); the date added turns from the device's count since 2001
+// to the record's 1904 clock, whose 32 bits end in February 2040. The
+// duration is stored REAL, as the device declares it.
 TEST_P(MediaLibraryReader, SongDetailsReachTheWindowAsFromAClassicDatabase)
 {
-    static constexpr std::int64_t kLastDeviceSecond = 0xFFFFFFFFll - 2082844800; // Unix time
+    static constexpr std::int64_t kLastDeviceSecond = 0xFFFFFFFFll - 2082844800 - 978307200; // since 2001
     struct Case {
         const char *title;
         std::function<void(ModernItem &)> store;
@@ -193,7 +194,7 @@ TEST_P(MediaLibraryReader, SongDetailsReachTheWindowAsFromAClassicDatabase)
              item.discCount = 2;
              item.year = 1999;
              item.compilation = 1;
-             item.dateAdded = 1'400'000'000; // 2014-05-13 16:53:20 UTC
+             item.dateAdded = 421'692'800; // 2014-05-13 16:53:20 UTC
              item.rating = 80;
              item.playCount = 17;
          },
@@ -226,9 +227,9 @@ TEST_P(MediaLibraryReader, SongDetailsReachTheWindowAsFromAClassicDatabase)
          {.FileSize = 4096, .DurationMs = 0xFFFFFFFFu, .DateAdded = 0xFFFFFFFFu, .Rating = 255}},
         {"Added after the device clock ends", [](ModernItem &item) { item.dateAdded = kLastDeviceSecond + 1; }, u"",
          {.FileSize = 4096}},
-        {"Added at the Unix epoch", [](ModernItem &item) { item.dateAdded = 0; }, u"", {.FileSize = 4096}},
+        {"Added at the device's epoch", [](ModernItem &item) { item.dateAdded = 0; }, u"", {.FileSize = 4096}},
         {"Added a second later", [](ModernItem &item) { item.dateAdded = 1; }, u"",
-         {.FileSize = 4096, .DateAdded = 2'082'844'801u}},
+         {.FileSize = 4096, .DateAdded = 3'061'152'001u}}, // 2001-01-01 00:00:01 UTC
     };
     testsupport::LibrarySpec classic;
     {
@@ -251,6 +252,40 @@ TEST_P(MediaLibraryReader, SongDetailsReachTheWindowAsFromAClassicDatabase)
         SCOPED_TRACE(cases[i].title);
         EXPECT_EQ(fromLibrary.GetSong(i).AlbumArtist, cases[i].albumArtist);
         EXPECT_EQ(fromLibrary.GetSong(i).Details, cases[i].details);
+        EXPECT_EQ(fromLibrary.GetSong(i), fromClassic.GetSong(i));
+    }
+}
+
+// A number reads as SQLite converts it, whatever type it was stored as:
+// devices write REAL durations, and a column's declared type does not bind
+// what a row holds.
+TEST_P(MediaLibraryReader, NumbersReadAsSQLiteConvertsThemToIntegers)
+{
+    const std::pair<const char *, std::uint32_t> cases[] = {
+        {"245123", 245'123},        {"245123.0", 245'123},  {"245123.9", 245'123},   {"'245123'", 245'123},
+        {"' 245123 '", 245'123},    {"'+245123'", 245'123}, {"'2.5e3'", 2'500},      {"'245123ms'", 0},
+        {"''", 0},                  {"'abc'", 0},           {"x'3132'", 0},          {"NULL", 0},
+        {"-1.5", 0},                {"1e300", 0},           {"4294967295.5", 0xFFFFFFFFu},
+    };
+    testsupport::LibrarySpec classic;
+    {
+        MediaLibraryBuilder library(file(), GetParam());
+        std::int32_t id = 0;
+        for (const auto &[stored, duration] : cases) {
+            const std::string title = "n" + std::to_string(id);
+            library.add(localSong(100 + id, title, title + ".mp3"));
+            library.exec("UPDATE item_extra SET total_time_ms = " + std::string(stored) +
+                         " WHERE item_pid = " + std::to_string(100 + id) + ";");
+            ++id;
+            classic.songs.emplace_back(classicTwin(id, title)).details = {.FileSize = 4096, .DurationMs = duration};
+        }
+    }
+    TiPad fromLibrary, fromClassic;
+    ASSERT_NO_FATAL_FAILURE(loadBothRoads(classic, fromLibrary, fromClassic));
+    ASSERT_EQ(fromLibrary.GetSongCount(), static_cast<std::int32_t>(std::size(cases)));
+    for (std::int32_t i = 0; i < fromLibrary.GetSongCount(); ++i) {
+        SCOPED_TRACE(cases[i].first);
+        EXPECT_EQ(fromLibrary.GetSong(i).Details.DurationMs, cases[i].second);
         EXPECT_EQ(fromLibrary.GetSong(i), fromClassic.GetSong(i));
     }
 }
@@ -415,7 +450,8 @@ TEST_F(MediaLibrarySchema, HostileDatabasesAreReadWithinBounds)
             INSERT INTO container VALUES ('1', 'text key', NULL), (5, x'00', NULL);
             INSERT INTO container_items VALUES (5, 'not a blob');
          )",
-         Lines{"1||:M:7|||||||", "2|3.5|:M:b.mp3||||MPEG audio file|||"}, Lines{":"}},
+         // A key stored as text is the number SQLite reads in it.
+         Lines{"1||:M:7|||||||", "2|3.5|:M:b.mp3||||MPEG audio file|||"}, Lines{"text key:", ":"}},
         {"a value beyond the size limit", tables + R"(
             INSERT INTO item VALUES (1, 1);
             INSERT INTO item_extra VALUES (1, zeroblob(9 * 1024 * 1024), 'a.mp3');

@@ -29,7 +29,7 @@ CREATE TABLE item (item_pid INTEGER PRIMARY KEY, media_type INTEGER, title_order
   album_order INTEGER DEFAULT 0, item_artist_order INTEGER DEFAULT 0, genre_order INTEGER DEFAULT 0,
   date_added INTEGER);
 CREATE TABLE item_extra (item_pid INTEGER PRIMARY KEY, title TEXT, sort_title TEXT, location TEXT,
-  comment TEXT, grouping TEXT, file_size INTEGER, total_time_ms INTEGER DEFAULT 180000,
+  comment TEXT, grouping TEXT, file_size INTEGER, total_time_ms REAL DEFAULT 180000,
   year INTEGER DEFAULT 2011, bpm INTEGER DEFAULT 0, content_rating INTEGER DEFAULT 0,
   date_released INTEGER DEFAULT 1300000000, date_modified INTEGER DEFAULT 1400000000,
   integrity BLOB DEFAULT x'00112233445566778899AABBCCDDEEFF', is_rental INTEGER DEFAULT 0,

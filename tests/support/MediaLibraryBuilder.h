@@ -29,7 +29,7 @@ struct ModernItem {
     // The other details, in their columns; none: NULL.
     std::optional<std::int64_t> durationMs{}, year{}, trackCount{}, discCount{}; // item_extra
     std::optional<std::int64_t> trackNumber{}, discNumber{}, compilation{};    // item
-    std::optional<std::int64_t> dateAdded{};                                    // item, Unix time
+    std::optional<std::int64_t> dateAdded{};                                    // item, seconds since 2001
     std::optional<std::int64_t> rating{}, playCount{};                          // item_stats
 };
 

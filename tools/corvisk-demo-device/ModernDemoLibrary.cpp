@@ -43,7 +43,7 @@ testsupport::ModernItem modernItem(const testsupport::SongSpec &song)
     item.discCount = details.DiscCount;
     item.compilation = details.Compilation ? 1 : 0;
     if (details.DateAdded != 0)
-        item.dateAdded = library::UnixTimeFromDevice(details.DateAdded);
+        item.dateAdded = library::SecondsSince2001FromDevice(details.DateAdded);
     item.rating = details.Rating;
     item.playCount = details.PlayCount;
     // ":iTunes_Control:Music:F07:KQBD.wav": the folder and the file name.
