@@ -300,8 +300,8 @@ public:
     void RunEnded(core::TCopyRunEnd end) override;
     // The playlists of the songs now in the run's folder, beside them; what
     // could not be written is said.
-    // Writes the run's playlists; what could not be written is kept for
-    // ShowRunReport to say.
+    // Writes the run's playlists; what could not be written is kept for the
+    // run's log entry and for ShowRunReport to say.
     void WriteRunPlaylists();
     // The end of a run as the user sees it: what went wrong with its
     // playlists, then the report. Queued by RunEnded, so that no dialog

@@ -231,8 +231,18 @@ void TFormMain::RunEnded(core::TCopyRunEnd end)
 {
     const core::TCopyRun &run = CopyRun();
     const auto [copied, failed, there, songs] = run.Counts();
-    if (failed > 0)
-        TLogClass::WriteLog("RunEnded:" + core::FailureList(run));
+    PlaylistProblems.clear();
+    if (CopySettings.WritePlaylists && iPad && !closed_)
+        WriteRunPlaylists();
+    // One entry for the run: entries made in the same second share a key.
+    std::string logEntry;
+    if (failed > 0 || run.Count(core::TCopyOutcome::Lost) > 0)
+        logEntry = core::FailureList(run);
+    if (!PlaylistProblems.isEmpty())
+        logEntry += (logEntry.empty() ? "" : "; ") + ("playlists not written: " +
+                                                     PlaylistProblems.join(QStringLiteral("; ")).toStdString());
+    if (!logEntry.empty())
+        TLogClass::WriteLog("RunEnded:" + logEntry);
     switch (end) {
     case core::TCopyRunEnd::Finished:
         // "Finished" counts what finished; songs found already there apart.
@@ -258,10 +268,6 @@ void TFormMain::RunEnded(core::TCopyRunEnd end)
     ProgressFigures->hide();
     ProgressBarItunes->setPosition(0);
     ProgressBarItunes->hide();
-
-    PlaylistProblems.clear();
-    if (CopySettings.WritePlaylists && iPad && !closed_)
-        WriteRunPlaylists();
 
     // A lost run while the report of the run before is still open adds no
     // second one; nor does a run that ends while the window closes.
@@ -291,8 +297,6 @@ void TFormMain::ShowRunReport()
 void TFormMain::WriteRunPlaylists()
 {
     const core::TPlaylistsWritten written = core::WriteRunPlaylists(CopyRun().Entries(), LastCopyFolder, *iPad);
-    for (const std::string &problem : written.Problems) {
-        TLogClass::WriteLog("WriteRunPlaylists:" + problem);
+    for (const std::string &problem : written.Problems)
         PlaylistProblems << QString::fromStdString(problem);
-    }
 }

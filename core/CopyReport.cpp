@@ -24,30 +24,38 @@ TSharedFailure SharedFailure(const std::vector<TCopyEntry> &entries)
 
 std::string FailureList(const TCopyRun &run)
 {
-    const std::size_t failed = run.Count(TCopyOutcome::Failed);
-    const std::size_t songs = run.Entries().size();
-    std::string line =
-        std::to_string(failed) + " of " + std::to_string(songs) + (songs == 1 ? " song" : " songs") + " not copied:";
+    const TRunCounts counts = run.Counts();
+    const std::size_t notCopied = counts.Songs - counts.Copied - counts.AlreadyThere;
+    std::string line = std::to_string(notCopied) + " of " + std::to_string(counts.Songs) +
+                       (counts.Songs == 1 ? " song" : " songs") + " not copied:";
+    bool first = true;
+    const auto add = [&](const std::string &part) {
+        line += first ? " " : "; ";
+        line += part;
+        first = false;
+    };
     std::size_t named = 0;
     for (const TCopyEntry &entry : run.Entries()) {
         if (named == kMostNamed)
             break;
         if (entry.Outcome != TCopyOutcome::Failed || entry.SharedReason)
             continue;
-        line += named++ == 0 ? " " : "; ";
-        line += entry.Title;
-        if (!entry.Reason.empty())
-            line += " (" + entry.Reason + ")";
+        ++named;
+        add(entry.Reason.empty() ? entry.Title : entry.Title + " (" + entry.Reason + ")");
     }
     // The reason that ended the run is said once, after the others.
     const TSharedFailure shared = SharedFailure(run.Entries());
-    if (failed - shared.Songs > named)
-        line += "; and " + std::to_string(failed - shared.Songs - named) + " more";
-    if (shared.Songs > 0) {
-        line += failed == shared.Songs ? " " : "; ";
-        line += shared.Songs == 1 ? std::string(shared.FirstTitle)
-                                  : std::to_string(shared.Songs) + " songs from " + std::string(shared.FirstTitle) + " on";
-        line += " (" + std::string(shared.Reason) + ")";
+    if (counts.Failed - shared.Songs > named)
+        add("and " + std::to_string(counts.Failed - shared.Songs - named) + " more");
+    if (shared.Songs > 0)
+        add((shared.Songs == 1 ? std::string(shared.FirstTitle)
+                               : std::to_string(shared.Songs) + " songs from " + std::string(shared.FirstTitle) + " on") +
+            " (" + std::string(shared.Reason) + ")");
+    // Songs the end of the run left behind, by how it ended.
+    for (const auto &[outcome, text] : {std::pair{TCopyOutcome::Lost, kLostConnectionText},
+                                        std::pair{TCopyOutcome::Terminated, kCopyTerminatedText}}) {
+        if (const std::size_t left = run.Count(outcome); left > 0)
+            add(std::to_string(left) + (left == 1 ? " song: " : " songs: ") + std::string(text));
     }
     return line;
 }

@@ -19,12 +19,14 @@ struct TSharedFailure {
 };
 TSharedFailure SharedFailure(const std::vector<TCopyEntry> &entries);
 
-// The songs of run that failed, each with its reason, as one line for the
-// error log: "2 of 18 songs not copied: Intro (reason); Outro (reason)". At
-// most a hundred are named; the count covers them all. The songs that failed
-// for the reason that ended the run come last, that reason said once: "...;
-// 12 songs from Outro on (reason)". Call while the run's entries hold their
-// outcomes (in RunEnded). Any thread that owns the run.
+// The songs of run that were not copied, as one line for the error log: each
+// that failed with its reason, "4 of 18 songs not copied: Intro (reason);
+// Outro (reason)". At most a hundred are named; the count covers them all.
+// The songs that failed for the reason that ended the run come next, that
+// reason said once: "...; 12 songs from Outro on (reason)"; then those the
+// run's end left behind: "...; 2 songs: Lost iPad Connection.". Call while
+// the run's entries hold their outcomes (in RunEnded). Any thread that owns
+// the run.
 std::string FailureList(const TCopyRun &run);
 
 } // namespace core

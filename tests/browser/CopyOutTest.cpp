@@ -94,10 +94,12 @@ protected:
     static std::string location(std::size_t index) { return ":iTunes_Control:Music:F00:S" + std::to_string(index) + ".mp3"; }
 
     // Plugs in an iPad with these songs and opens the window on it.
-    void open(const std::vector<Song> &deviceSongs, int readDelayMs = 0)
+    void open(const std::vector<Song> &deviceSongs, int readDelayMs = 0,
+              std::vector<dbwriter::Playlist> playlists = {})
     {
         songs = deviceSongs;
         testsupport::LibrarySpec library;
+        library.playlists = std::move(playlists);
         for (std::size_t i = 0; i < songs.size(); ++i) {
             library.songs.push_back({.id = static_cast<std::int32_t>(1000 + i),
                                      .title = platform::localToUtf16(songs[i].title),
@@ -564,6 +566,27 @@ TEST_F(CopyOutTest, RunWithFailuresSaysSoInTheStatusAndLogsEachReason)
     const std::vector<std::string> log = logEntries();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log.front(), "RunEnded:1 of 3 songs not copied: Gone (the file on the iPad is empty)");
+}
+
+// Entries made in the same second share a key: a run's failures and its
+// playlists that could not be written go into its one entry, so neither is
+// lost.
+TEST_F(CopyOutTest, ARunsFailuresAndItsPlaylistProblemsShareItsOneLogEntry)
+{
+    open({{"One", testsupport::patternBytes(100, 1)}, {"Gone", ""}, {"Three", testsupport::patternBytes(100, 3)}}, 0,
+         {{.name = u"Mix", .items = {1000, 1002}}});
+    form->CopySettings.WritePlaylists = true;
+    fs::create_directory(outFolder / "Mix.m3u8");
+    mark({0, 1, 2});
+    clickCopy();
+    ASSERT_TRUE(waitFor([&] { return form->FormReport->Showings() == 1; }));
+
+    const std::vector<std::string> log = logEntries();
+    ASSERT_EQ(log.size(), 1u);
+    const std::string failures = "RunEnded:1 of 3 songs not copied: Gone (the file on the iPad is empty); "
+                                 "playlists not written: ";
+    EXPECT_TRUE(log.front().starts_with(failures)) << log.front();
+    EXPECT_NE(log.front().find("Mix.m3u8"), std::string::npos) << log.front();
 }
 
 // A folder that cannot be written is said once, before the run, instead of
