@@ -118,8 +118,6 @@ public:
     void DatabaseCopied(bool compressed) override;
     // "4": the view is cleared; a run in progress then ends as lost.
     void DeviceDetached() override;
-    // The connector went away: said in the error log (a run ends as lost).
-    void ConnectorGone() override;
     void LibraryUnavailable(const channel::LibraryUnavailable &notice) override; // "8"
     bool LibraryIsLoaded() const override { return LibraryLoaded; }
 

@@ -178,10 +178,6 @@ void TFormMain::StopCopyOutClick()
     }
 }
 
-void TFormMain::ConnectorGone()
-{
-    TLogClass::WriteLog("ConnectorGone:" + std::string(core::kConnectorGoneReason));
-}
 
 void TFormMain::CopyOneSong()
 {
@@ -236,7 +232,7 @@ void TFormMain::RunEnded(core::TCopyRunEnd end)
         WriteRunPlaylists();
     // One entry for the run: entries made in the same second share a key.
     std::string logEntry;
-    if (failed > 0 || run.Count(core::TCopyOutcome::Lost) > 0)
+    if (core::NotCopiedForAReason(run))
         logEntry = core::FailureList(run);
     if (!PlaylistProblems.isEmpty())
         logEntry += (logEntry.empty() ? "" : "; ") + ("playlists not written: " +

@@ -1,5 +1,7 @@
 #include "CopyReport.h"
 
+#include <algorithm>
+
 namespace core {
 
 namespace {
@@ -20,6 +22,14 @@ TSharedFailure SharedFailure(const std::vector<TCopyEntry> &entries)
         }
     }
     return shared;
+}
+
+bool NotCopiedForAReason(const TCopyRun &run)
+{
+    return std::any_of(run.Entries().begin(), run.Entries().end(), [](const TCopyEntry &entry) {
+        return entry.Outcome == TCopyOutcome::Failed || entry.Outcome == TCopyOutcome::Lost ||
+               (entry.Outcome == TCopyOutcome::Terminated && !entry.Reason.empty());
+    });
 }
 
 std::string FailureList(const TCopyRun &run)
@@ -54,8 +64,18 @@ std::string FailureList(const TCopyRun &run)
     // Songs the end of the run left behind, by how it ended.
     for (const auto &[outcome, text] : {std::pair{TCopyOutcome::Lost, kLostConnectionText},
                                         std::pair{TCopyOutcome::Terminated, kCopyTerminatedText}}) {
-        if (const std::size_t left = run.Count(outcome); left > 0)
-            add(std::to_string(left) + (left == 1 ? " song: " : " songs: ") + std::string(text));
+        const std::size_t left = run.Count(outcome);
+        if (left == 0)
+            continue;
+        std::string part = std::to_string(left) + (left == 1 ? " song: " : " songs: ") + std::string(text);
+        // Why, where the run knows (its connector went away).
+        const auto &entries = run.Entries();
+        const auto why = std::find_if(entries.begin(), entries.end(), [outcome](const TCopyEntry &entry) {
+            return entry.Outcome == outcome && !entry.Reason.empty();
+        });
+        if (why != entries.end())
+            part += " (" + why->Reason + ")";
+        add(part);
     }
     return line;
 }

@@ -24,9 +24,14 @@ TSharedFailure SharedFailure(const std::vector<TCopyEntry> &entries);
 // Outro (reason)". At most a hundred are named; the count covers them all.
 // The songs that failed for the reason that ended the run come next, that
 // reason said once: "...; 12 songs from Outro on (reason)"; then those the
-// run's end left behind: "...; 2 songs: Lost iPad Connection.". Call while
+// run's end left behind: "...; 2 songs: Lost iPad Connection.", with the
+// reason where the run knows one. Call while
 // the run's entries hold their outcomes (in RunEnded). Any thread that owns
 // the run.
 std::string FailureList(const TCopyRun &run);
+
+// Whether a song of run was not copied for something other than a Stop: a
+// failure, a loss, or a reason the run knows (its connector went away).
+bool NotCopiedForAReason(const TCopyRun &run);
 
 } // namespace core

@@ -651,8 +651,10 @@ TEST_F(CopyOutTest, ConnectorGoneDuringARunEndsItAsLostAndStopNeverWaitsForIt)
             EXPECT_EQ(reportPaths(), QStringList(2, "Lost iPad Connection."));
         }
         const std::vector<std::string> log = logEntries();
-        EXPECT_TRUE(std::any_of(log.begin(), log.end(),
-                                [](const std::string &entry) { return entry.starts_with("ConnectorGone:"); }));
+        // The run's one entry says why.
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string &entry) {
+            return entry.starts_with("RunEnded:") && entry.find(core::kConnectorGoneReason) != std::string::npos;
+        })) << testing::PrintToString(log);
         // The next run has a connector again, which finds the iPad anew.
         form->LibraryLoaded = false;
         form->FindConnector();

@@ -373,9 +373,11 @@ TEST_F(CopyRunTest, DeviceLostRightAfterASongThatIsNotThereLeavesThatSongFailed)
                                                                          {1, TCopyOutcome::Failed},
                                                                          {2, TCopyOutcome::Lost},
                                                                          {3, TCopyOutcome::Lost}}));
-    // The log's line counts every song not copied, the lost ones too.
-    EXPECT_EQ(host.failureList,
-              "3 of 4 songs not copied: Gone (the file is not on the iPad); 2 songs: Lost iPad Connection.");
+    // The log's line counts every song not copied, the lost ones too (with
+    // what the read that broke off said).
+    EXPECT_TRUE(host.failureList.starts_with(
+        "3 of 4 songs not copied: Gone (the file is not on the iPad); 2 songs: Lost iPad Connection."))
+        << host.failureList;
 }
 
 // A Stop whose terminate reaches the connector while it answers the last
