@@ -36,16 +36,10 @@ bool splitBelow(std::string_view below, std::string &folder, std::string &name)
 
 std::variant<SongTarget, CopyAnswer> openSongTarget(const std::string &localPath, const channel::CopyBinding &binding)
 {
-    const std::size_t folderBytes = binding.folderBytes;
-    if (folderBytes == 0 || folderBytes > localPath.size())
+    const std::optional<std::string_view> below = platform::pathBelow(localPath, binding.folderBytes);
+    if (!below)
         return cannotWrite(localPath, "its folder is not the run's");
-    const std::string runFolderText = localPath.substr(0, folderBytes);
-    std::string_view below = std::string_view(localPath).substr(folderBytes);
-    // The run's folder ends at a "/": "Music" is not the folder of "Musical/x".
-    if (!runFolderText.ends_with('/') && !below.starts_with('/'))
-        return cannotWrite(localPath, "its folder is not the run's");
-    while (below.starts_with('/'))
-        below.remove_prefix(1);
+    const std::string runFolderText = localPath.substr(0, binding.folderBytes);
 
     std::string problem;
     const platform::HeldFolder runFolder = platform::openSameFolder(runFolderText, runFolderOf(binding), problem);
@@ -53,7 +47,7 @@ std::variant<SongTarget, CopyAnswer> openSongTarget(const std::string &localPath
         return CopyAnswer{CopyResult::FolderUnusable, problem};
     SongTarget target;
     std::string folder;
-    if (!splitBelow(below, folder, target.name))
+    if (!splitBelow(*below, folder, target.name))
         return cannotWrite(localPath, "it names no file");
     target.folder = runFolder.openFolderBelow(folder);
     if (!target.folder.valid()) {

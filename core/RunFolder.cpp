@@ -30,10 +30,11 @@ void TRunFolder::Bind(channel::CopyBinding &binding) const
 
 bool TRunFolder::Below(const std::string &target, std::string &relative) const
 {
-    if (!Folder.valid() || !target.starts_with(Text) || (!Text.ends_with('/') && target[Text.size()] != '/'))
+    const std::optional<std::string_view> below =
+        target.starts_with(Text) ? platform::pathBelow(target, Text.size()) : std::nullopt;
+    if (!Folder.valid() || !below)
         return false;
-    const std::size_t start = target.find_first_not_of('/', Text.size());
-    relative = start == std::string::npos ? std::string() : target.substr(start);
+    relative = *below;
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "AtomicFile.h"
 
+#include "DecimalNumber.h"
 #include "LocalText.h"
 
 #include <dirent.h>
@@ -10,9 +11,9 @@
 
 #include <atomic>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -47,16 +48,12 @@ std::optional<pid_t> temporaryWriter(std::string_view name)
         return std::nullopt;
     const std::string_view numbers = name.substr(mark + kTemporaryMark.size());
     const std::size_t dash = numbers.find('-');
-    const auto digits = [](std::string_view text) {
-        return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
-    };
-    if (dash == std::string_view::npos || !digits(numbers.substr(0, dash)) || !digits(numbers.substr(dash + 1)))
+    if (dash == std::string_view::npos || !decimalNumber(numbers.substr(dash + 1)))
         return std::nullopt;
-    pid_t pid = 0;
-    const auto [end, error] = std::from_chars(numbers.data(), numbers.data() + dash, pid);
-    if (error != std::errc() || pid <= 0)
+    const std::optional<std::uint64_t> pid = decimalNumber(numbers.substr(0, dash));
+    if (!pid || *pid == 0 || *pid > static_cast<std::uint64_t>(std::numeric_limits<pid_t>::max()))
         return std::nullopt;
-    return pid;
+    return static_cast<pid_t>(*pid);
 }
 
 // Whether process pid runs and runs program (the name the kernel keeps for

@@ -302,6 +302,18 @@ HeldFolder openSameFolder(const std::string &path, FolderIdentity identity, std:
     return folder;
 }
 
+std::optional<std::string_view> pathBelow(std::string_view path, std::size_t folderLength)
+{
+    if (folderLength == 0 || folderLength > path.size())
+        return std::nullopt;
+    std::string_view below = path.substr(folderLength);
+    if (path[folderLength - 1] != '/' && !below.starts_with('/'))
+        return std::nullopt;
+    while (below.starts_with('/'))
+        below.remove_prefix(1);
+    return below;
+}
+
 bool failureRepeatsInFolder(int error)
 {
     switch (error) {

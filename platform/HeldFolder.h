@@ -96,6 +96,12 @@ private:
 // thread.
 HeldFolder openSameFolder(const std::string &path, FolderIdentity identity, std::string &problem);
 
+// The part of path below the folder its first folderLength bytes name,
+// without its leading "/": "a/b" of "/music/a/b" with "/music" (or
+// "/music/"); none when those bytes end inside a name ("/musical/x" is not
+// below "/music"), or are none or more than path holds. Any thread.
+std::optional<std::string_view> pathBelow(std::string_view path, std::size_t folderLength);
+
 // Whether a failure with error while writing in a folder would meet every
 // later file there too: a full disk or quota, a read-only file system, a
 // device or connection that went away.

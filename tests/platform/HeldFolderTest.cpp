@@ -206,3 +206,20 @@ TEST(SameFolder, IsFoundThroughALinkAndNotOnceGoneOrReplaced)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PathBelow, TakesWhatLiesBelowAWholeFolderName)
+{
+    const std::pair<std::pair<std::string_view, std::size_t>, std::optional<std::string_view>> cases[] = {
+        {{"/music/a/b.mp3", 6}, "a/b.mp3"},   {{"/music/a/b.mp3", 7}, "a/b.mp3"},
+        {{"/music//a", 6}, "a"},              {{"/", 1}, ""},
+        {{"/musical/x", 6}, std::nullopt},    {{"/music", 6}, std::nullopt},
+        {{"/music/", 7}, ""},                 {{"/music", 0}, std::nullopt},
+        {{"/music", 7}, std::nullopt},
+    };
+    for (const auto &[input, expected] : cases)
+        EXPECT_EQ(platform::pathBelow(input.first, input.second), expected) << input.first << " " << input.second;
+}
+
+} // namespace
